@@ -1,0 +1,1 @@
+#include "arithmetic/number_entry.hpp"

@@ -1,0 +1,1 @@
+#include "arithmetic/prime_list.hpp"
