@@ -8,9 +8,9 @@ namespace zintrova {
 
 enum class Verdict { Prime, NotPrime, TooLong };
 
-/// Longest whole number, in decimal digits, that JudgeNumber tests: a prime of this many digits
-/// takes about one second on a 2-core build machine; the cost grows with the square of the
-/// length or faster.
+/// Longest whole number, in decimal digits, that JudgeNumber tests. A prime of this length is
+/// the slowest case, about one second on our 2.1 GHz build machine (bench/verdict_bench); the
+/// cost grows faster than the square of the length, so the cap keeps the wait bounded.
 inline constexpr std::size_t kMaxCheckDigits = 4000;
 
 /// For a text that ApplyCheckRules accepted: the verdict on the exact number read from it, never
