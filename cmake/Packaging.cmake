@@ -10,6 +10,7 @@ set(zintrova_release_date "Sun, 13 Dec 2026 12:00:00 +0000")
 # Debian wants the licence and a changelog in the package's doc folder. The copyright file is the
 # machine-readable form, built from LICENSE so the two cannot drift apart.
 set(zintrova_doc ${PROJECT_BINARY_DIR}/package-doc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE zintrova_license)
 string(STRIP "${zintrova_license}" zintrova_license)
 string(REPLACE "\n" "\n " zintrova_license "${zintrova_license}")

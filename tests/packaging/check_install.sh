@@ -14,14 +14,14 @@ rm -rf "$prefix"
 
 expected=(
     bin/zintrova95
-    share/applications/$id.desktop
-    share/metainfo/$id.metainfo.xml
-    share/icons/hicolor/32x32/apps/$id.png
+    "share/applications/$id.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/32x32/apps/$id.png"
     share/doc/zintrova95/copyright
     share/doc/zintrova95/changelog.gz
 )
 if [ -f "$svg_source" ]; then
-    expected+=(share/icons/hicolor/scalable/apps/$id.svg)
+    expected+=("share/icons/hicolor/scalable/apps/$id.svg")
 fi
 if ! diff -u --label expected --label installed <(printf '%s\n' "${expected[@]}" | sort) \
     <(cd "$prefix" && find . -type f -printf '%P\n' | sort); then

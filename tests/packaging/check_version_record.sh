@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Compiles the Windows version record with MinGW's resource compiler, then reads the compiled
 # record back and checks the fields Windows shows on the file's Details page.
-#   check_version_record.sh RC_FILE WORK_DIR
+#   check_version_record.sh RC_FILE INCLUDE_DIR WORK_DIR
+# INCLUDE_DIR is where the record's own files (the icon) are looked up, as in the Windows build.
 set -euo pipefail
 rc_file=$1
-work=$2
+include_dir=$2
+work=$3
 mkdir -p "$work"
 
-# MinGW's C compiler is not installed, and the record needs only a preprocessor: the host's will do.
-x86_64-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-xc \
-    --preprocessor-arg=-DRC_INVOKED "$rc_file" -O coff -o "$work/zintrova95_rc.o"
+# windres preprocesses with MinGW's C compiler. Where that is not installed the host's
+# preprocessor does the same job, as long as the record includes no Windows headers.
+preprocessor=()
+if ! command -v x86_64-w64-mingw32-gcc >/dev/null; then
+    preprocessor=(--preprocessor=cpp --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED)
+fi
+x86_64-w64-mingw32-windres "${preprocessor[@]}" --include-dir="$include_dir" "$rc_file" \
+    -O coff -o "$work/zintrova95_rc.o"
 x86_64-w64-mingw32-windres -J coff -i "$work/zintrova95_rc.o" -O rc -o "$work/compiled.rc"
 
 fail=0

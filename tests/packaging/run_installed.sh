@@ -22,7 +22,7 @@ if [ "${1:-}" = --drive ]; then
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zintrova '95\$" | head -n 1) ||
         stop "no window titled \"Zintrova '95\" appeared within 30 s"
     # There is no window manager to hand out focus, so give it to the main window directly.
-    xdotool windowfocus --sync "$window"
+    timeout 10 xdotool windowfocus --sync "$window" || stop "the main window did not take the focus"
     xdotool key alt+f
     # Let the menu open before its access key arrives.
     sleep 1
