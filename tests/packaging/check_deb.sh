@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a distribution would: lintian finds no errors, the runtime
+# dependencies were computed from the program's libraries, and the program is stripped.
+#   check_deb.sh DEB WORK_DIR
+set -euo pipefail
+deb=$1
+work=$2
+
+lintian --fail-on error --display-info "$deb"
+
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 libqt6core6 libqt6widgets6; do
+    grep -Eq "(^|, )$library( |,|$)" <<<"$depends" ||
+        { echo "Depends lacks $library, which the program links"; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+dpkg-deb --extract "$deb" "$work"
+for path in usr/bin/zintrova95 usr/share/doc/zintrova95/copyright \
+    usr/share/applications/org.zintrova95.Zintrova95.desktop; do
+    [ -f "$work/$path" ] || { echo "the package lacks /$path"; exit 1; }
+done
+file "$work/usr/bin/zintrova95" | grep -q ', stripped' ||
+    { echo "the packaged program is not stripped"; exit 1; }

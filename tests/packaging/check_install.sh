@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into an empty prefix and checks that every file lands where desktops and
+# software centres look for it, and that nothing else is installed.
+#   check_install.sh CMAKE BUILD_DIR PREFIX SVG_SOURCE
+set -euo pipefail
+cmake=$1
+build=$2
+prefix=$3
+svg_source=$4
+id=org.zintrova95.Zintrova95
+
+rm -rf "$prefix"
+"$cmake" --install "$build" --prefix "$prefix"
+
+expected=(
+    bin/zintrova95
+    "share/applications/$id.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/32x32/apps/$id.png"
+    share/doc/zintrova95/copyright
+    share/doc/zintrova95/changelog.gz
+)
+if [ -f "$svg_source" ]; then
+    expected+=("share/icons/hicolor/scalable/apps/$id.svg")
+fi
+if ! diff -u --label expected --label installed <(printf '%s\n' "${expected[@]}" | sort) \
+    <(cd "$prefix" && find . -type f -printf '%P\n' | sort); then
+    echo "the installed files differ from the expected ones"
+    exit 1
+fi
+
+cd "$prefix"
+[ -x bin/zintrova95 ] || { echo "bin/zintrova95 is not executable"; exit 1; }
+file share/icons/hicolor/32x32/apps/$id.png | grep -q 'PNG image data, 32 x 32' ||
+    { echo "the 32x32 icon is not a 32 x 32 PNG"; exit 1; }
+desktop-file-validate share/applications/$id.desktop
+# The tree check also ties the metainfo to its launcher entry and the icons.
+appstreamcli validate-tree --no-net "$prefix"
