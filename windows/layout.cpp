@@ -1,7 +1,7 @@
 #include "windows/layout.hpp"
 
-#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
@@ -56,7 +56,8 @@ void placeWindow(QWidget* window, const QRect& outer, const QSize& minimumClient
 
 bool textFits(const QLabel* label, const QFont& font) {
     const QRectF box(QPointF(0, 0), QSizeF(label->size()));
-    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const int flags =
+        static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
     const QRectF needed = QFontMetricsF(font).boundingRect(box, flags, label->text());
     return needed.width() <= box.width() && needed.height() <= box.height();
 }

@@ -18,7 +18,9 @@ constexpr TwipsRect kCheckButton{1200, 1680, 4095, 855};
 constexpr qreal kButtonPoints = 13.5;
 const QColor kBackground(0xE0, 0xE0, 0xE0);
 
-QString busyCaption() { return QStringLiteral("Thinking...please wait."); }
+QString busyCaption() {
+    return QStringLiteral("Thinking...please wait.");
+}
 
 } // namespace
 
@@ -41,16 +43,19 @@ void PrimeCheckWindow::buildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
 
-    mnuView_ = file->addAction(QStringLiteral("&View primes.txt"), this, &PrimeCheckWindow::viewList);
+    mnuView_ =
+        file->addAction(QStringLiteral("&View primes.txt"), this, &PrimeCheckWindow::viewList);
     mnuView_->setObjectName(QStringLiteral("mnuView"));
     mnuView_->setEnabled(false);
 
-    QAction* about = file->addAction(QStringLiteral("&About"), this, &PrimeCheckWindow::aboutRequested);
+    QAction* about =
+        file->addAction(QStringLiteral("&About"), this, &PrimeCheckWindow::aboutRequested);
     about->setObjectName(QStringLiteral("mnuAbout"));
 
     file->addSeparator()->setObjectName(QStringLiteral("mnuSeperator"));
 
-    QAction* exit = file->addAction(QStringLiteral("&Exit"), this, [this] { services_.endProgram(); });
+    QAction* exit =
+        file->addAction(QStringLiteral("&Exit"), this, [this] { services_.endProgram(); });
     exit->setObjectName(QStringLiteral("mnuExit"));
 }
 
@@ -82,7 +87,8 @@ void PrimeCheckWindow::buildButtons() {
 void PrimeCheckWindow::placeOnScreen() {
     const qreal dpi = logicalDpi(this);
     const QRect buttons = cmdGenerate_->geometry().united(cmdWilson_->geometry());
-    const QSize minimumClient(buttons.right() + 1, menuBar()->sizeHint().height() + buttons.bottom() + 1);
+    const QSize minimumClient(buttons.right() + 1,
+                              menuBar()->sizeHint().height() + buttons.bottom() + 1);
     placeWindow(this, twipsToPixels(kWindow, dpi), minimumClient);
 }
 
@@ -108,7 +114,9 @@ void PrimeCheckWindow::enterBusy() {
     cmdWilson_->hide();
 }
 
-void PrimeCheckWindow::restoreCaption() { setWindowTitle(titleText()); }
+void PrimeCheckWindow::restoreCaption() {
+    setWindowTitle(titleText());
+}
 
 void PrimeCheckWindow::restoreButtons() {
     cmdWilson_->show();
@@ -125,7 +133,9 @@ void PrimeCheckWindow::setListPath(const QString& absolutePath) {
     mnuView_->setEnabled(true);
 }
 
-QString PrimeCheckWindow::listPath() const { return listPath_; }
+QString PrimeCheckWindow::listPath() const {
+    return listPath_;
+}
 
 void PrimeCheckWindow::runCheckCommand() {}
 
@@ -135,7 +145,9 @@ void PrimeCheckWindow::viewList() {
     QString reason;
     if (!services_.openInEditor(listPath_, &reason)) {
         services_.showMessage(
-            this, QStringLiteral("The prime list could not be opened in a text editor.\n\n%1").arg(reason),
+            this,
+            QStringLiteral("The prime list could not be opened in a text editor.\n\n%1")
+                .arg(reason),
             MessageStyle::Exclamation);
     }
 }

@@ -51,6 +51,10 @@ void Program::returnFromCredits() {
     showMainWindow();
 }
 
-PrimeCheckWindow* Program::mainWindow() const { return main_; }
+PrimeCheckWindow* Program::mainWindow() const {
+    return main_;
+}
 
-CreditWindow* Program::creditWindow() const { return credits_; }
+CreditWindow* Program::creditWindow() const {
+    return credits_;
+}

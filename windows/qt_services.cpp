@@ -19,7 +19,8 @@ QString QtServices::askText(QWidget* parent, const QString& prompt) {
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(prompt);
     dialog.setTextValue(QString());
-    // The prompts run to a few sentences; unwrapped they would stretch the dialog across the screen.
+    // The prompts run to a few sentences; unwrapped they would stretch the dialog across the
+    // screen.
     if (auto* label = dialog.findChild<QLabel*>()) {
         label->setWordWrap(true);
     }
@@ -34,12 +35,15 @@ QString QtServices::askText(QWidget* parent, const QString& prompt) {
 }
 
 void QtServices::showMessage(QWidget* parent, const QString& text, MessageStyle style) {
-    const auto icon = style == MessageStyle::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon;
+    const auto icon =
+        style == MessageStyle::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon;
     QMessageBox box(icon, titleText(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-void QtServices::soundBeep() { QApplication::beep(); }
+void QtServices::soundBeep() {
+    QApplication::beep();
+}
 
 bool QtServices::openInEditor(const QString& absolutePath, QString* reason) {
     const QString shown = QDir::toNativeSeparators(absolutePath);
@@ -51,7 +55,8 @@ bool QtServices::openInEditor(const QString& absolutePath, QString* reason) {
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath))) {
         if (reason) {
-            *reason = QStringLiteral("The desktop could not start a text editor for %1.").arg(shown);
+            *reason =
+                QStringLiteral("The desktop could not start a text editor for %1.").arg(shown);
         }
         return false;
     }

@@ -41,8 +41,8 @@ class ModalGuard {
             handler(dialog);
             return;
         }
-        QString what = QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" \"") +
-                       dialog->windowTitle() + QStringLiteral("\"");
+        QString what = QString::fromLatin1(dialog->metaObject()->className()) +
+                       QStringLiteral(" \"") + dialog->windowTitle() + QStringLiteral("\"");
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             what += QStringLiteral(": ") + box->text();
         }

@@ -66,11 +66,12 @@ void CreditWindowTest::labelDesign_data() {
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
 
-    QTest::newRow("lblEDR") << "lblEDR" << "Zintrova '95" << QRect(40, 16, 201, 41) << 22.5
-                            << true << false;
-    QTest::newRow("lblVersion") << "lblVersion" << "Version 1.0 " << QRect(96, 56, 81, 17)
-                                << 0.0 << false << false;
-    QTest::newRow("lblDesc") << "lblDesc" << "A freeware 32-bit math application designed by"
+    QTest::newRow("lblEDR") << "lblEDR"
+                            << "Zintrova '95" << QRect(40, 16, 201, 41) << 22.5 << true << false;
+    QTest::newRow("lblVersion") << "lblVersion"
+                                << "Version 1.0 " << QRect(96, 56, 81, 17) << 0.0 << false << false;
+    QTest::newRow("lblDesc") << "lblDesc"
+                             << "A freeware 32-bit math application designed by"
                              << QRect(72, 88, 137, 49) << 9.75 << false << false;
     QTest::newRow("lblAuthor") << "lblAuthor" << QString::fromUtf8(maker::kName)
                                << QRect(32, 144, 225, 25) << 17.25 << true << true;
@@ -127,8 +128,8 @@ void CreditWindowTest::onlyOkTakesTheFocus() {
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
         }
     }
-    QCOMPARE(chain, QStringList({"cmdOK", "lblEDR", "lblDesc", "lblAuthor", "lblEmail",
-                                 "lblVersion"}));
+    QCOMPARE(chain,
+             QStringList({"cmdOK", "lblEDR", "lblDesc", "lblAuthor", "lblEmail", "lblVersion"}));
 
     window_->show();
     window_->activateWindow();

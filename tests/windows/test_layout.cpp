@@ -39,8 +39,7 @@ void LayoutTest::twipsToPixels() {
 
 void LayoutTest::twipsRectScalesEveryEdge() {
     QCOMPARE(::twipsToPixels(TwipsRect{1200, 1995, 6435, 3555}, 96.0), QRect(80, 133, 429, 237));
-    QCOMPARE(::twipsToPixels(TwipsRect{1200, 1995, 6435, 3555}, 192.0),
-             QRect(160, 266, 858, 474));
+    QCOMPARE(::twipsToPixels(TwipsRect{1200, 1995, 6435, 3555}, 192.0), QRect(160, 266, 858, 474));
 }
 
 void LayoutTest::placeWindowMatchesTheOuterRectangle() {
@@ -70,12 +69,11 @@ void LayoutTest::shrinkToFit_data() {
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("fits") << "Zintrova" << QSize(400, 60) << false << "kept";
-    QTest::newRow("one line too wide") << "Zintrova '95 and then some more" << QSize(200, 60)
-                                       << false << "shrunk";
+    QTest::newRow("one line too wide")
+        << "Zintrova '95 and then some more" << QSize(200, 60) << false << "shrunk";
     QTest::newRow("wrapped lines too tall")
         << "A freeware 32-bit math application designed by" << QSize(140, 30) << true << "shrunk";
-    QTest::newRow("hopeless") << QString(200, QLatin1Char('W')) << QSize(20, 8) << false
-                              << "floor";
+    QTest::newRow("hopeless") << QString(200, QLatin1Char('W')) << QSize(20, 8) << false << "floor";
 }
 
 void LayoutTest::shrinkToFit() {

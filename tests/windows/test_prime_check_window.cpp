@@ -92,10 +92,10 @@ void PrimeCheckWindowTest::buttonDesign_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("cmdGenerate")
-        << "cmdGenerate" << "&Generate Primes" << QRect(80, 56, 273, 57);
-    QTest::newRow("cmdWilson")
-        << "cmdWilson" << "&Check a Number for Primality" << QRect(80, 112, 273, 57);
+    QTest::newRow("cmdGenerate") << "cmdGenerate"
+                                 << "&Generate Primes" << QRect(80, 56, 273, 57);
+    QTest::newRow("cmdWilson") << "cmdWilson"
+                               << "&Check a Number for Primality" << QRect(80, 112, 273, 57);
 }
 
 void PrimeCheckWindowTest::buttonDesign() {
@@ -264,7 +264,8 @@ void PrimeCheckWindowTest::editorFailureIsToldAndTheWindowStays() {
     QCOMPARE(services_->calls, QStringList({"openInEditor", "showMessage"}));
     const FakeServices::Message& message = services_->messages.at(0);
     QCOMPARE(message.style, MessageStyle::Exclamation);
-    QVERIFY2(message.text.contains(QStringLiteral("could not be opened")), qPrintable(message.text));
+    QVERIFY2(message.text.contains(QStringLiteral("could not be opened")),
+             qPrintable(message.text));
     QVERIFY2(message.text.contains(services_->editorFailure), qPrintable(message.text));
     QCOMPARE(message.parent.data(), window_.get());
     QVERIFY(window_->isVisible());

@@ -84,7 +84,9 @@ int visibleCreditWindows() {
     return count;
 }
 
-void finishClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void finishClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace
 
@@ -212,7 +214,8 @@ void ProgramTest::okAfterTheMainWindowClosedLoadsAFreshOne() {
     pressOk(credits);
 
     // Hidden, unloaded, then a main window loaded and shown.
-    QCOMPARE(journal.entries, QStringList({"hide:frmCredit", "close:frmCredit", "show:frmPrimeCheck"}));
+    QCOMPARE(journal.entries,
+             QStringList({"hide:frmCredit", "close:frmCredit", "show:frmPrimeCheck"}));
     PrimeCheckWindow* fresh = program_->mainWindow();
     QVERIFY(fresh);
     QVERIFY(QTest::qWaitForWindowActive(fresh));

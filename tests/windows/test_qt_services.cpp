@@ -27,7 +27,9 @@ class OpenerRecorder : public QObject {
     void open(const QUrl& url) { opened << url; }
 };
 
-QLineEdit* entryField(QWidget* dialog) { return dialog->findChild<QLineEdit*>(); }
+QLineEdit* entryField(QWidget* dialog) {
+    return dialog->findChild<QLineEdit*>();
+}
 
 QPushButton* dialogButton(QWidget* dialog, QDialogButtonBox::StandardButton which) {
     auto* box = dialog->findChild<QDialogButtonBox*>();
@@ -58,7 +60,9 @@ class QtServicesTest : public QObject {
     QtServices services_;
 };
 
-void QtServicesTest::init() { guard_ = std::make_unique<ModalGuard>(); }
+void QtServicesTest::init() {
+    guard_ = std::make_unique<ModalGuard>();
+}
 
 void QtServicesTest::cleanup() {
     QCOMPARE(guard_->missing(), 0);
