@@ -1,10 +1,18 @@
+#include "windows/identity.hpp"
+#include "windows/program.hpp"
+#include "windows/qt_services.hpp"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Zintrova '95"));
-    window.show();
-    return app.exec();
+    // No display name: on X11 Qt would append it to every caption.
+    QApplication::setApplicationName(QStringLiteral("zintrova95"));
+    QApplication::setApplicationVersion(QStringLiteral(ZINTROVA_VERSION));
+    QApplication::setWindowIcon(programIcon());
+
+    QtServices services;
+    Program program(services);
+    program.showMainWindow();
+    return QApplication::exec();
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "windows/services.hpp"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+/// A recording stand-in for the desktop services: nothing modal ever opens, every call is
+/// written down in order, and the answers to askText are scripted.
+class FakeServices : public Services {
+  public:
+    FakeServices() = default;
+    FakeServices(const FakeServices&) = delete;
+    FakeServices& operator=(const FakeServices&) = delete;
+
+    struct Message {
+        QString text;
+        MessageStyle style;
+        QPointer<QWidget> parent;
+    };
+
+    /// Every call in order, by name: "askText", "showMessage", "soundBeep", "openInEditor",
+    /// "endProgram". Point it at a shared journal to interleave the calls with window events.
+    QStringList* journal = &calls;
+    QStringList calls;
+
+    QStringList prompts;
+    QList<Message> messages;
+    QStringList openedPaths;
+    int beeps = 0;
+    int endRequests = 0;
+
+    /// askText hands these out front first; once they run out it answers "" as Cancel does.
+    QStringList answers;
+    /// Whether openInEditor succeeds; when it fails it gives editorFailure as the reason.
+    bool editorStarts = true;
+    QString editorFailure = QStringLiteral("No text editor is installed.");
+    /// Runs while a message is "up", before showMessage returns.
+    std::function<void(const Message&)> onMessage;
+
+    QString askText(QWidget*, const QString& prompt) override {
+        *journal << QStringLiteral("askText");
+        prompts << prompt;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+
+    void showMessage(QWidget* parent, const QString& text, MessageStyle style) override {
+        *journal << QStringLiteral("showMessage");
+        messages.append({text, style, parent});
+        if (onMessage) {
+            onMessage(messages.back());
+        }
+    }
+
+    void soundBeep() override {
+        *journal << QStringLiteral("soundBeep");
+        ++beeps;
+    }
+
+    bool openInEditor(const QString& absolutePath, QString* reason) override {
+        *journal << QStringLiteral("openInEditor");
+        openedPaths << absolutePath;
+        if (!editorStarts && reason) {
+            *reason = editorFailure;
+        }
+        return editorStarts;
+    }
+
+    void endProgram() override {
+        *journal << QStringLiteral("endProgram");
+        ++endRequests;
+    }
+};

@@ -1,0 +1,224 @@
+#include "modal_guard.hpp"
+#include "windows/qt_services.hpp"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+/// Stands in for the desktop's file opener and writes down what it was asked to open.
+class OpenerRecorder : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+QLineEdit* entryField(QWidget* dialog) {
+    return dialog->findChild<QLineEdit*>();
+}
+
+QPushButton* dialogButton(QWidget* dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    return box ? box->button(which) : nullptr;
+}
+
+} // namespace
+
+class QtServicesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void askTextGivesTheTypedTextOnOk();
+    void askTextGivesNothingOnCancel();
+    void askTextKeepsALongPaste();
+    void showMessage_data();
+    void showMessage();
+    void openInEditorHandsTheFileToTheDesktop();
+    void openInEditorExplainsAMissingFile();
+    void openInEditorExplainsAMissingOpener();
+    void endProgramLeavesTheEventLoop();
+
+  private:
+    std::unique_ptr<ModalGuard> guard_;
+    QtServices services_;
+};
+
+void QtServicesTest::init() {
+    guard_ = std::make_unique<ModalGuard>();
+}
+
+void QtServicesTest::cleanup() {
+    QCOMPARE(guard_->missing(), 0);
+    QVERIFY2(guard_->unexpected().isEmpty(), qPrintable(guard_->unexpected().join('\n')));
+    guard_.reset();
+}
+
+void QtServicesTest::askTextGivesTheTypedTextOnOk() {
+    const QString prompt = QStringLiteral("Which number?  (Two spaces kept)");
+    QString title;
+    QString shownPrompt;
+    QString startText = QStringLiteral("not looked at");
+    guard_->expect([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        shownPrompt = dialog->findChild<QLabel*>()->text();
+        startText = entryField(dialog)->text();
+        QVERIFY(dialogButton(dialog, QDialogButtonBox::Cancel));
+        QTest::keyClicks(entryField(dialog), QStringLiteral(" 17"));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+
+    const QString answer = services_.askText(nullptr, prompt);
+
+    QCOMPARE(answer, QStringLiteral(" 17"));
+    QCOMPARE(title, QStringLiteral("Zintrova '95"));
+    QCOMPARE(shownPrompt, prompt);
+    QCOMPARE(startText, QString());
+}
+
+void QtServicesTest::askTextGivesNothingOnCancel() {
+    guard_->expect([](QWidget* dialog) {
+        QTest::keyClicks(entryField(dialog), QStringLiteral("91"));
+        dialogButton(dialog, QDialogButtonBox::Cancel)->click();
+    });
+    QCOMPARE(services_.askText(nullptr, QStringLiteral("Which number?")), QString());
+}
+
+void QtServicesTest::askTextKeepsALongPaste() {
+    // Well past the 32,767 characters at which a line edit stops by default.
+    const QString pasted = QString(100000, QLatin1Char('7'));
+    QGuiApplication::clipboard()->setText(pasted);
+    guard_->expect([](QWidget* dialog) {
+        entryField(dialog)->paste();
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+    QCOMPARE(answer.size(), pasted.size());
+    QCOMPARE(answer, pasted);
+}
+
+void QtServicesTest::showMessage_data() {
+    QTest::addColumn<MessageStyle>("style");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("plain") << MessageStyle::Plain << QMessageBox::NoIcon;
+    QTest::newRow("exclamation") << MessageStyle::Exclamation << QMessageBox::Warning;
+}
+
+void QtServicesTest::showMessage() {
+    QFETCH(MessageStyle, style);
+    QFETCH(QMessageBox::Icon, icon);
+    const QString text = QStringLiteral(" 17 is prime!  Two spaces kept.");
+    QWidget owner;
+    owner.show();
+    QMessageBox::Icon shownIcon = QMessageBox::Critical;
+    QString title;
+    QString shownText;
+    qsizetype buttons = 0;
+    QWidget* parent = nullptr;
+    guard_->expect([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        shownIcon = box->icon();
+        title = box->windowTitle();
+        shownText = box->text();
+        buttons = box->buttons().size();
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    services_.showMessage(&owner, text, style);
+
+    QCOMPARE(shownIcon, icon);
+    QCOMPARE(title, QStringLiteral("Zintrova '95"));
+    QCOMPARE(shownText, text);
+    QCOMPARE(buttons, 1);
+    QCOMPARE(parent, &owner);
+}
+
+void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    OpenerRecorder opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+
+    QString reason = QStringLiteral("untouched");
+    const bool started = services_.openInEditor(list, &reason);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QVERIFY(started);
+    QCOMPARE(reason, QStringLiteral("untouched"));
+    QCOMPARE(opener.opened.size(), 1);
+    QCOMPARE(opener.opened[0].toLocalFile(), list);
+}
+
+void QtServicesTest::openInEditorExplainsAMissingFile() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    OpenerRecorder opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+
+    QString reason;
+    const bool started = services_.openInEditor(list, &reason);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QVERIFY(!started);
+    QVERIFY(opener.opened.isEmpty());
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("does not exist")), qPrintable(reason));
+}
+
+void QtServicesTest::openInEditorExplainsAMissingOpener() {
+    // The offscreen platform has no desktop to open files with, as a bare system may have none.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString reason;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openDocument")));
+    QVERIFY(!services_.openInEditor(list, &reason));
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("editor")), qPrintable(reason));
+}
+
+void QtServicesTest::endProgramLeavesTheEventLoop() {
+    QWidget window;
+    window.show();
+    bool ranOn = false;
+    QTimer::singleShot(0, [&] {
+        services_.endProgram();
+        ranOn = true;
+    });
+    // A stuck loop ends the test instead of hanging it.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(ranOn);
+    // Nothing was asked of the window: it is still there and open.
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(QtServicesTest)
+#include "test_qt_services.moc"

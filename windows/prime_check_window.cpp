@@ -1,0 +1,153 @@
+#include "windows/prime_check_window.hpp"
+
+#include "windows/identity.hpp"
+#include "windows/layout.hpp"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+constexpr TwipsRect kWindow{1200, 1995, 6435, 3555};
+constexpr TwipsRect kGenerateButton{1200, 840, 4095, 855};
+constexpr TwipsRect kCheckButton{1200, 1680, 4095, 855};
+constexpr qreal kButtonPoints = 13.5;
+const QColor kBackground(0xE0, 0xE0, 0xE0);
+
+QString busyCaption() {
+    return QStringLiteral("Thinking...please wait.");
+}
+
+} // namespace
+
+PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
+    : QMainWindow(parent), services_(services) {
+    setObjectName(QStringLiteral("frmPrimeCheck"));
+    setWindowTitle(titleText());
+    setWindowIcon(programIcon());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    buildMenu();
+    buildButtons();
+    placeOnScreen();
+}
+
+void PrimeCheckWindow::buildMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+
+    mnuView_ =
+        file->addAction(QStringLiteral("&View primes.txt"), this, &PrimeCheckWindow::viewList);
+    mnuView_->setObjectName(QStringLiteral("mnuView"));
+    mnuView_->setEnabled(false);
+
+    QAction* about =
+        file->addAction(QStringLiteral("&About"), this, &PrimeCheckWindow::aboutRequested);
+    about->setObjectName(QStringLiteral("mnuAbout"));
+
+    file->addSeparator()->setObjectName(QStringLiteral("mnuSeperator"));
+
+    QAction* exit =
+        file->addAction(QStringLiteral("&Exit"), this, [this] { services_.endProgram(); });
+    exit->setObjectName(QStringLiteral("mnuExit"));
+}
+
+void PrimeCheckWindow::buildButtons() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    const qreal dpi = logicalDpi(this);
+    const QFont font = legacyFont(kButtonPoints);
+
+    auto makeButton = [&](const char* name, const QString& caption, const TwipsRect& place) {
+        auto* button = new QPushButton(caption, client);
+        button->setObjectName(QLatin1String(name));
+        button->setFont(font);
+        button->setGeometry(twipsToPixels(place, dpi));
+        // Return presses the focused button, as Enter does on the classic desktop.
+        button->setAutoDefault(true);
+        return button;
+    };
+    cmdGenerate_ = makeButton("cmdGenerate", QStringLiteral("&Generate Primes"), kGenerateButton);
+    cmdWilson_ =
+        makeButton("cmdWilson", QStringLiteral("&Check a Number for Primality"), kCheckButton);
+    connect(cmdGenerate_, &QPushButton::clicked, this, &PrimeCheckWindow::runGenerateCommand);
+    connect(cmdWilson_, &QPushButton::clicked, this, &PrimeCheckWindow::runCheckCommand);
+
+    setTabOrder(cmdWilson_, cmdGenerate_);
+    cmdWilson_->setFocus();
+}
+
+void PrimeCheckWindow::placeOnScreen() {
+    const qreal dpi = logicalDpi(this);
+    const QRect buttons = cmdGenerate_->geometry().united(cmdWilson_->geometry());
+    const QSize minimumClient(buttons.right() + 1,
+                              menuBar()->sizeHint().height() + buttons.bottom() + 1);
+    placeWindow(this, twipsToPixels(kWindow, dpi), minimumClient);
+}
+
+void PrimeCheckWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Some platforms tell the frame's size only once the window exists on screen.
+    if (!placedWhenShown_) {
+        placedWhenShown_ = true;
+        placeOnScreen();
+    }
+}
+
+void PrimeCheckWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        emit closing();
+    }
+}
+
+void PrimeCheckWindow::enterBusy() {
+    setWindowTitle(busyCaption());
+    cmdGenerate_->hide();
+    cmdWilson_->hide();
+}
+
+void PrimeCheckWindow::restoreCaption() {
+    setWindowTitle(titleText());
+}
+
+void PrimeCheckWindow::restoreButtons() {
+    cmdWilson_->show();
+    cmdGenerate_->show();
+}
+
+void PrimeCheckWindow::leaveBusy() {
+    restoreCaption();
+    restoreButtons();
+}
+
+void PrimeCheckWindow::setListPath(const QString& absolutePath) {
+    listPath_ = absolutePath;
+    mnuView_->setEnabled(true);
+}
+
+QString PrimeCheckWindow::listPath() const {
+    return listPath_;
+}
+
+void PrimeCheckWindow::runCheckCommand() {}
+
+void PrimeCheckWindow::runGenerateCommand() {}
+
+void PrimeCheckWindow::viewList() {
+    QString reason;
+    if (!services_.openInEditor(listPath_, &reason)) {
+        services_.showMessage(
+            this,
+            QStringLiteral("The prime list could not be opened in a text editor.\n\n%1")
+                .arg(reason),
+            MessageStyle::Exclamation);
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "windows/services.hpp"
+
+/// The services as the desktop provides them through Qt.
+class QtServices : public Services {
+  public:
+    QString askText(QWidget* parent, const QString& prompt) override;
+    void showMessage(QWidget* parent, const QString& text, MessageStyle style) override;
+    void soundBeep() override;
+    bool openInEditor(const QString& absolutePath, QString* reason) override;
+    void endProgram() override;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+/// The two looks of a message; the values are the classic message-box style numbers.
+enum class MessageStyle { Plain = 0, Exclamation = 48 };
+
+/// Everything the windows need from the desktop beyond drawing themselves. Window logic reaches
+/// dialogs, the beep, the editor and the end of the program only through this, so tests can
+/// record the calls instead of blocking on modal dialogs.
+class Services {
+  public:
+    virtual ~Services() = default;
+
+    /// Asks for one line of text in a modal dialog; gives "" on Cancel and on an empty entry.
+    virtual QString askText(QWidget* parent, const QString& prompt) = 0;
+
+    /// Shows a modal message with a single OK button and returns once it is dismissed.
+    virtual void showMessage(QWidget* parent, const QString& text, MessageStyle style) = 0;
+
+    virtual void soundBeep() = 0;
+
+    /// Opens the file in the desktop's text editor without waiting for it. Gives false, with a
+    /// sentence for the user in *reason, when no editor could be started.
+    virtual bool openInEditor(const QString& absolutePath, QString* reason) = 0;
+
+    /// Ends the whole program at once, without any question.
+    virtual void endProgram() = 0;
+
+  protected:
+    Services() = default;
+    Services(const Services&) = default;
+    Services& operator=(const Services&) = default;
+};
