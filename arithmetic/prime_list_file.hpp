@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace zintrova {
+
+/// The list file while it is being written: a temporary file in the same folder, which takes
+/// the place of the final file in one rename, and only once it is complete and on disk. Until
+/// then an earlier list stays exactly as it was. A file that is never committed is removed.
+///
+/// Failures are kept, not thrown: the first one is recorded as an errno value and every later
+/// operation does nothing and returns false.
+class PrimeListFile {
+  public:
+    static constexpr const char* kName = "primes.txt";
+
+    /// Opens the folder, removes the temporary files an interrupted earlier run left behind
+    /// there, and starts a new temporary file.
+    explicit PrimeListFile(const std::filesystem::path& folder, std::string name = kName);
+    /// Removes the temporary file unless it was committed.
+    ~PrimeListFile();
+    PrimeListFile(const PrimeListFile&) = delete;
+    PrimeListFile& operator=(const PrimeListFile&) = delete;
+
+    /// Appends bytes. Not for two threads at once.
+    bool Write(const char* data, std::size_t size);
+    /// Flushes the file to disk, renames it over the final name and flushes the folder.
+    bool Commit();
+    /// Records a failure the caller found, so that the file is never committed.
+    void Fail(int error);
+
+    bool ok() const { return error_ == 0; }
+    /// errno value of the first failure, 0 if none.
+    int error() const { return error_; }
+    /// Absolute path of the final file.
+    const std::filesystem::path& path() const { return path_; }
+
+    /// Every temporary file's name starts with this, followed by six random characters.
+    static std::string TempPrefix(const std::string& name) { return "." + name + "."; }
+
+  private:
+    void RemoveLeftovers();
+    void CreateTemp(unsigned mode);
+    void WriteBehind();
+
+    std::string name_;
+    std::string tempName_;
+    std::filesystem::path path_;
+    int dir_ = -1;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;  // writeback was started for every byte below this
+    std::uint64_t settled_ = 0;  // and has finished for every byte below this
+};
+
+} // namespace zintrova

@@ -1,0 +1,82 @@
+// Writes the prime list for a bound to a path, for the comparison in bench_prime_list.sh:
+//   prime_list_bench BOUND PATH [--stop-after-ms MS]
+// With --stop-after-ms a stop is requested after MS milliseconds, and the time the writer took
+// to honour it is printed as well.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+
+#include "arithmetic/prime_list.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--stop-after-ms") == 0)) {
+        std::fprintf(stderr, "usage: %s BOUND PATH [--stop-after-ms MS]\n", argv[0]);
+        return 2;
+    }
+    const double bound = std::strtod(argv[1], nullptr);
+    const std::filesystem::path path = argv[2];
+    const int stopAfterMs = argc == 5 ? std::atoi(argv[4]) : -1;
+
+    std::stop_source stopSource;
+    Clock::time_point stopRequested{};
+    std::jthread stopper;
+    if (stopAfterMs >= 0) {
+        stopper = std::jthread([&](std::stop_token cancelled) {
+            const auto until = Clock::now() + std::chrono::milliseconds(stopAfterMs);
+            while (!cancelled.stop_requested() && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!cancelled.stop_requested()) {
+                stopRequested = Clock::now();
+                stopSource.request_stop();
+            }
+        });
+    }
+
+    int reports = 0;
+    Clock::duration shortestGap = Clock::duration::max();
+    Clock::time_point lastReport{};
+    const auto progress = [&](double) {
+        const auto now = Clock::now();
+        if (reports++ > 0)
+            shortestGap = std::min(shortestGap, now - lastReport);
+        lastReport = now;
+    };
+
+    const auto start = Clock::now();
+    zintrova::PrimeListFile file(path.has_parent_path() ? path.parent_path() : ".",
+                                 path.filename().string());
+    auto status = zintrova::WritePrimesBelow(bound, file, stopSource.get_token(), progress);
+    if (status == zintrova::ListResult::Status::Written && !file.Commit())
+        status = zintrova::ListResult::Status::Failed;
+    const auto end = Clock::now();
+    if (stopper.joinable()) {
+        stopper.request_stop();
+        stopper.join();
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    static constexpr const char* kStatus[] = {"written", "stopped", "no-room", "failed"};
+    std::printf("status=%s seconds=%.3f peak_rss_kib=%ld progress_calls=%d", 
+                kStatus[static_cast<int>(status)], Seconds(end - start), usage.ru_maxrss, reports);
+    if (reports > 1)
+        std::printf(" shortest_progress_gap_ms=%.1f", 1000 * Seconds(shortestGap));
+    if (status == zintrova::ListResult::Status::Stopped)
+        std::printf(" stop_latency_ms=%.2f", 1000 * Seconds(end - stopRequested));
+    if (status == zintrova::ListResult::Status::Failed)
+        std::printf(" error=\"%s\"", std::strerror(file.error()));
+    std::printf("\n");
+    return status == zintrova::ListResult::Status::Written ? 0 : 1;
+}

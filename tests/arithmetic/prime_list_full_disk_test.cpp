@@ -1,0 +1,93 @@
+// A disk that is really full: a small tmpfs mounted in a private mount namespace, which goes
+// away with the test process. Needs root (or the capability to mount); skipped otherwise.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
+namespace zintrova {
+namespace {
+
+using testing::ReadFile;
+using testing::StatusName;
+using testing::TempFilesIn;
+using testing::TempFolder;
+using testing::WriteFile;
+
+class SmallDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "cannot make the mounts private: " << std::strerror(errno);
+        if (::mount("zintrova-test", folder_.path().c_str(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        mounted_ = true;
+        WriteFile(list(), kOldList);
+    }
+
+    void TearDown() override {
+        if (mounted_)
+            ::umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+
+    std::filesystem::path list() const { return folder_ / "primes.txt"; }
+
+    void ExpectEarlierListKept() const {
+        EXPECT_EQ(ReadFile(list()), kOldList);
+        EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+    }
+
+    // Takes every free byte, as another program might while the list is written.
+    void FillDisk() const {
+        const int fd = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        static const char chunk[4096] = {};
+        while (::write(fd, chunk, sizeof chunk) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+    static constexpr const char* kOldList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n earlier \r\n";
+    TempFolder folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, DiskFillingUpWhileWritingFailsAndKeepsIt) {
+    bool filled = false;
+    const ListResult result = WritePrimeList(folder_.path(), 1e5, {}, [&](double) {
+        if (!filled)
+            FillDisk();
+        filled = true;
+    });
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, std::generic_category().message(ENOSPC));
+    ExpectEarlierListKept();
+}
+
+TEST_F(SmallDisk, ListLargerThanTheFreeSpaceIsRefusedAndOneThatFitsIsWritten) {
+    // About 8 MB of list for the 4 MB disk, then about 90 kB.
+    const ListResult refused = WritePrimeList(folder_.path(), 1e7);
+    EXPECT_EQ(StatusName(refused.status), "NoRoom");
+    EXPECT_NE(refused.reason.find(" MB, but only "), std::string::npos) << refused.reason;
+    EXPECT_NE(refused.reason.find(" MB is free"), std::string::npos) << refused.reason;
+    ExpectEarlierListKept();
+
+    const ListResult written = WritePrimeList(folder_.path(), 1e5);
+    EXPECT_EQ(StatusName(written.status), "Written");
+    // 4, 21, 143, 1061 and 8363 primes of one to five digits, in d + 4 bytes each.
+    EXPECT_EQ(std::filesystem::file_size(list()), 4u * 5 + 21 * 6 + 143 * 7 + 1061 * 8 + 8363 * 9);
+}
+
+} // namespace
+} // namespace zintrova

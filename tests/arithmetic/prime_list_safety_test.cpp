@@ -1,0 +1,278 @@
+// An earlier list is never lost: not when the user stops, when the bound is refused, when the
+// writing fails or when the process is killed. Nothing reports success after a failure.
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <random>
+#include <regex>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
+namespace zintrova {
+namespace {
+
+using Status = ListResult::Status;
+using testing::ReadFile;
+using testing::StatusName;
+using testing::TempFilesIn;
+using testing::TempFolder;
+using testing::WriteFile;
+
+std::string SystemText(int error) { return std::generic_category().message(error); }
+
+// A folder holding the list of an earlier generation.
+class EarlierList : public ::testing::Test {
+  protected:
+    void SetUp() override { WriteFile(list(), kOldList); }
+
+    std::filesystem::path list() const { return folder_ / "primes.txt"; }
+
+    void ExpectEarlierListKept() const {
+        EXPECT_EQ(ReadFile(list()), kOldList);
+        EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+    }
+
+    static constexpr const char* kOldList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n earlier \r\n";
+    TempFolder folder_;
+};
+
+TEST_F(EarlierList, StopHalfWayKeepsIt) {
+    std::stop_source stop;
+    double lastFraction = -1;
+    bool ordered = true;
+    const ListResult result =
+        WritePrimeList(folder_.path(), 1e9, stop.get_token(), [&](double fraction) {
+            ordered = ordered && fraction >= lastFraction && fraction <= 1;
+            lastFraction = fraction;
+            if (fraction >= 0.5)
+                stop.request_stop();
+        });
+    EXPECT_EQ(StatusName(result.status), "Stopped");
+    EXPECT_TRUE(ordered);
+    EXPECT_GE(lastFraction, 0.5);
+    EXPECT_LT(lastFraction, 1);
+    ExpectEarlierListKept();
+}
+
+TEST_F(EarlierList, StopBeforeTheStartKeepsIt) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(StatusName(WritePrimeList(folder_.path(), 1e6, stop.get_token()).status), "Stopped");
+    ExpectEarlierListKept();
+}
+
+class RefusedBound : public EarlierList, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RefusedBound, KeepsItAndGivesBothSizes) {
+    const ListResult result = WritePrimeList(folder_.path(), GetParam());
+    EXPECT_EQ(StatusName(result.status), "NoRoom");
+    const std::regex size(R"(\d(\.\d+)?(e\+\d+)? (bytes|kB|MB|GB|TB|PB|EB))");
+    const auto sizes = std::distance(
+        std::sregex_iterator(result.reason.begin(), result.reason.end(), size), {});
+    EXPECT_EQ(sizes, std::isinf(GetParam()) ? 1 : 2) << result.reason;
+    EXPECT_NE(result.reason.find(std::isinf(GetParam()) ? "unlimited" : "up to"), std::string::npos)
+        << result.reason;
+    ExpectEarlierListKept();
+}
+
+// No disk holds the list below 1e18 (some 670 PB); the others are beyond any count.
+INSTANTIATE_TEST_SUITE_P(Huge, RefusedBound,
+                         ::testing::Values(1e18, 1e300, std::numeric_limits<double>::infinity()));
+
+TEST_F(EarlierList, ListInPlaceOfAFolderFailsAndKeepsTheFolder) {
+    const TempFolder other;
+    std::filesystem::create_directory(other / "primes.txt");
+    WriteFile(other / "primes.txt" / "inside", "kept");
+    const ListResult result = WritePrimeList(other.path(), 100);
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, SystemText(EISDIR));
+    EXPECT_EQ(ReadFile(other / "primes.txt" / "inside"), "kept");
+    EXPECT_EQ(TempFilesIn(other.path()), std::vector<std::string>{});
+}
+
+TEST(MissingFolder, FailsWithTheSystemsReason) {
+    const TempFolder folder;
+    const ListResult result = WritePrimeList(folder / "missing", 100);
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, SystemText(ENOENT));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST(MissingFolder, FolderRemovedWhileWritingFails) {
+    const TempFolder parent;
+    const std::filesystem::path folder = parent / "list";
+    std::filesystem::create_directory(folder);
+    const ListResult result = WritePrimeList(folder, 1e6, {}, [&](double) {
+        std::filesystem::remove_all(folder);
+    });
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, SystemText(ENOENT));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// Runs a generation in a child process prepared by `prepare`, since limits and identities
+// belong to a whole process. The child reports its result through a pipe.
+template <typename Prepare>
+ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Prepare prepare) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {Status::Failed, "pipe: " + SystemText(errno), {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        prepare();
+        const ListResult result = WritePrimeList(folder, bound);
+        const std::string report = std::to_string(static_cast<int>(result.status)) + result.reason;
+        [[maybe_unused]] auto written = ::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    if (pid < 0 || !WIFEXITED(wstatus) || report.empty())
+        return {Status::Failed, "the child did not report", {}};
+    return {static_cast<Status>(report[0] - '0'), report.substr(1), {}};
+}
+
+TEST_F(EarlierList, FailedWriteKeepsIt) {
+    // The file size limit stops the writing half-way, with EFBIG instead of the signal.
+    const ListResult result = GenerateInChild(folder_.path(), 1e7, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1u << 20, 1u << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, SystemText(EFBIG));
+    ExpectEarlierListKept();
+}
+
+// Root may write anywhere, so as root the child gives up root first; "nobody" then meets the
+// same read-only folder an ordinary user would.
+TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::others_write |
+                                                     std::filesystem::perms::group_write |
+                                                     std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && nobody == nullptr)
+        GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
+    const ListResult result = GenerateInChild(folder_.path(), 1000, [nobody] {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(1);
+    });
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, SystemText(EACCES));
+    ExpectEarlierListKept();
+}
+
+// SIGKILL at random moments: before, during and after the writing. The list is then the earlier
+// one or the complete new one, never anything in between, and the next generation clears up.
+TEST_F(EarlierList, KilledWriterLeavesTheEarlierOrTheCompleteList) {
+    constexpr double kBound = 3e7;
+    const TempFolder reference;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(StatusName(WritePrimeList(reference.path(), kBound).status), "Written");
+    const auto usual = std::chrono::steady_clock::now() - started;
+    const std::string complete = ReadFile(reference / "primes.txt");
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(usual * 3 / 2).count());
+    int keptEarlier = 0;
+    for (int run = 0; run < 8; ++run) {
+        WriteFile(list(), kOldList);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            WritePrimeList(folder_.path(), kBound);
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string after = ReadFile(list());
+        keptEarlier += after == kOldList;
+        EXPECT_TRUE(after == kOldList || after == complete)
+            << "run " << run << ": a list of " << after.size() << " bytes";
+    }
+    RecordProperty("runs_killed_before_the_rename", keptEarlier);
+
+    ASSERT_EQ(StatusName(WritePrimeList(folder_.path(), 100).status), "Written");
+    EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+}
+
+TEST_F(EarlierList, NextGenerationRemovesOnlyAbandonedTemporaryFiles) {
+    WriteFile(folder_ / ".primes.txt.Ab12Cd", "abandoned by a killed run");
+    WriteFile(folder_ / ".primes.txt.notes", "not one of ours: the name is too short");
+    // A generation still writing holds a lock on its file.
+    WriteFile(folder_ / ".primes.txt.Xy34Zw", "still being written");
+    const int busy = ::open((folder_ / ".primes.txt.Xy34Zw").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    ASSERT_EQ(StatusName(WritePrimeList(folder_.path(), 20).status), "Written");
+    ::close(busy);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / ".primes.txt.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.Xy34Zw"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.notes"));
+}
+
+TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
+    std::filesystem::permissions(list(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    const ListResult result = WritePrimeList(folder_.path(), 20);
+    EXPECT_EQ(StatusName(result.status), "Written");
+    EXPECT_EQ(result.reason, "");
+    EXPECT_EQ(ReadFile(list()), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n 17 \r\n 19 \r\n");
+    EXPECT_EQ(std::filesystem::status(list()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+}
+
+// The list goes into the folder it is given, also when that is the working directory by a
+// relative name; the path reported is absolute either way.
+TEST(WorkingDirectory, ListGoesIntoTheGivenFolder) {
+    const TempFolder working;
+    const TempFolder elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(working.path());
+
+    const ListResult here = WritePrimeList(".", 10);
+    const ListResult there = WritePrimeList(elsewhere.path(), 12);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(StatusName(here.status), "Written");
+    EXPECT_TRUE(here.path.is_absolute());
+    EXPECT_TRUE(std::filesystem::equivalent(here.path, working / "primes.txt"));
+    EXPECT_EQ(ReadFile(working / "primes.txt"), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
+
+    EXPECT_EQ(StatusName(there.status), "Written");
+    EXPECT_EQ(there.path, elsewhere / "primes.txt");
+    EXPECT_EQ(ReadFile(elsewhere / "primes.txt"), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n");
+}
+
+} // namespace
+} // namespace zintrova
