@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr TwipsRect kWindow{1200, 1995, 6435, 3555};
 constexpr TwipsRect kGenerateButton{1200, 840, 4095, 855};
 constexpr TwipsRect kCheckButton{1200, 1680, 4095, 855};
+// While work runs, the progress bar stands where the buttons were and Cancel below it.
+constexpr TwipsRect kProgressBar{1200, 1080, 4095, 375};
+constexpr TwipsRect kCancelButton{2640, 1680, 1215, 615};
 constexpr qreal kButtonPoints = 13.5;
 const QColor kBackground(0xE0, 0xE0, 0xE0);
 
@@ -36,6 +40,7 @@ PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
 
     buildMenu();
     buildButtons();
+    buildWorkControls();
     placeOnScreen();
 }
 
@@ -84,6 +89,37 @@ void PrimeCheckWindow::buildButtons() {
     cmdWilson_->setFocus();
 }
 
+void PrimeCheckWindow::buildWorkControls() {
+    const qreal dpi = logicalDpi(this);
+    prgWork_ = new QProgressBar(centralWidget());
+    prgWork_->setObjectName(QStringLiteral("prgWork"));
+    prgWork_->setGeometry(twipsToPixels(kProgressBar, dpi));
+    prgWork_->setTextVisible(false);
+    prgWork_->hide();
+
+    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), centralWidget());
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel_->setGeometry(twipsToPixels(kCancelButton, dpi));
+    cmdCancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cmdCancel_->hide();
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { job_.requestStop(); });
+}
+
+void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
+    prgWork_->setRange(0, measured ? 1000 : 0);
+    prgWork_->setValue(0);
+    prgWork_->show();
+    cmdCancel_->setVisible(cancellable);
+    if (cancellable) {
+        cmdCancel_->setFocus();
+    }
+}
+
+void PrimeCheckWindow::hideWork() {
+    prgWork_->hide();
+    cmdCancel_->hide();
+}
+
 void PrimeCheckWindow::placeOnScreen() {
     const qreal dpi = logicalDpi(this);
     const QRect buttons = cmdGenerate_->geometry().united(cmdWilson_->geometry());
@@ -104,6 +140,9 @@ void PrimeCheckWindow::showEvent(QShowEvent* event) {
 void PrimeCheckWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
+        // A closed window leaves no work behind: a list being written is dropped, the old one
+        // kept.
+        job_.stopAndWait();
         emit closing();
     }
 }
@@ -121,6 +160,10 @@ void PrimeCheckWindow::restoreCaption() {
 void PrimeCheckWindow::restoreButtons() {
     cmdWilson_->show();
     cmdGenerate_->show();
+    // Hiding the buttons took the keyboard focus away; give it back where the window starts.
+    if (!focusWidget() || !focusWidget()->isVisible()) {
+        cmdWilson_->setFocus();
+    }
 }
 
 void PrimeCheckWindow::leaveBusy() {
@@ -136,10 +179,6 @@ void PrimeCheckWindow::setListPath(const QString& absolutePath) {
 QString PrimeCheckWindow::listPath() const {
     return listPath_;
 }
-
-void PrimeCheckWindow::runCheckCommand() {}
-
-void PrimeCheckWindow::runGenerateCommand() {}
 
 void PrimeCheckWindow::viewList() {
     QString reason;

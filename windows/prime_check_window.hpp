@@ -1,10 +1,14 @@
 #pragma once
 
+#include "arithmetic/primality.hpp"
+#include "arithmetic/prime_list.hpp"
+#include "windows/background_job.hpp"
 #include "windows/services.hpp"
 
 #include <QMainWindow>
 
 class QAction;
+class QProgressBar;
 class QPushButton;
 
 /// The working window: the two command buttons and the File menu.
@@ -45,12 +49,24 @@ class PrimeCheckWindow : public QMainWindow {
   private:
     void buildMenu();
     void buildButtons();
+    void buildWorkControls();
     void placeOnScreen();
+
+    /// Shows the progress bar (a moving one when the work has no measure) and, for work that
+    /// can stop, the Cancel button.
+    void showWork(bool measured, bool cancellable);
+    void hideWork();
+    void finishCheck(const QString& typed, zintrova::Verdict verdict);
+    void finishGenerate(const zintrova::ListResult& result);
 
     Services& services_;
     QPushButton* cmdGenerate_ = nullptr;
     QPushButton* cmdWilson_ = nullptr;
     QAction* mnuView_ = nullptr;
+    QProgressBar* prgWork_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
     QString listPath_;
     bool placedWhenShown_ = false;
+    // Last member: it stops and waits for the work before anything the work reports to goes.
+    zintrova::BackgroundJob job_{this};
 };

@@ -1,0 +1,163 @@
+// The two button commands of the main window. Each asks, applies the entry rules, and hands the
+// arithmetic to a background job so the window keeps drawing and its menu keeps answering; the
+// job's result comes back here to finish the command on the window's thread.
+
+#include "arithmetic/number_entry.hpp"
+#include "windows/prime_check_window.hpp"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+
+namespace {
+
+using zintrova::EntryOutcome;
+using zintrova::ListResult;
+using zintrova::Verdict;
+
+const QString kInvalidInput = QStringLiteral("Invalid input, pal!");
+
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString fromPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+} // namespace
+
+void PrimeCheckWindow::runCheckCommand() {
+    if (job_.running()) {
+        return;
+    }
+    const QString typed = services_.askText(
+        this,
+        QStringLiteral(
+            "Which number do you wish to check for primality? (Enter number without commas)"));
+    const std::string text = typed.toStdString();
+    const zintrova::EntryDecision entry = zintrova::ApplyCheckRules(text);
+    switch (entry.outcome) {
+    case EntryOutcome::Ignored:
+        return;
+    case EntryOutcome::RefusedComma:
+        services_.showMessage(this,
+                              QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
+                              MessageStyle::Plain);
+        return;
+    case EntryOutcome::RefusedInvalid:
+        services_.showMessage(this, kInvalidInput, MessageStyle::Exclamation);
+        return;
+    case EntryOutcome::Accepted:
+        break;
+    }
+    // Below 2 the verdict needs no work, and the window never looks busy for it.
+    if (entry.value < 2) {
+        finishCheck(typed, Verdict::NotPrime);
+        return;
+    }
+    enterBusy();
+    // The digit cap bounds the test to about a second and it cannot be cut short, so it
+    // offers no Cancel.
+    showWork(false, false);
+    job_.start([text](std::stop_token) { return zintrova::JudgeNumber(text); },
+               [this, typed](Verdict verdict) { finishCheck(typed, verdict); });
+}
+
+void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
+    hideWork();
+    leaveBusy();
+    switch (verdict) {
+    case Verdict::Prime:
+        services_.soundBeep();
+        services_.showMessage(this, typed + QStringLiteral(" is prime!"),
+                              MessageStyle::Exclamation);
+        break;
+    case Verdict::NotPrime:
+        services_.showMessage(this, typed + QStringLiteral(" is NOT prime."), MessageStyle::Plain);
+        break;
+    case Verdict::TooLong:
+        services_.showMessage(
+            this,
+            QStringLiteral("That number is too long to check.  Please enter a number of at most "
+                           "%1 digits.")
+                .arg(zintrova::kMaxCheckDigits),
+            MessageStyle::Exclamation);
+        break;
+    }
+}
+
+void PrimeCheckWindow::runGenerateCommand() {
+    if (job_.running()) {
+        return;
+    }
+    // The old list stays untouched until a new one is complete, so asking comes first.
+    const QString typed = services_.askText(
+        this, QStringLiteral("Generate primes between 2 and what number?  (This may take a while "
+                             "for upper bounds > 10000)  These numbers will be saved to "
+                             "primes.txt.  Note that commas should not be included in your "
+                             "input."));
+    const zintrova::EntryDecision entry = zintrova::ApplyGenerateRules(typed.toStdString());
+    switch (entry.outcome) {
+    case EntryOutcome::Ignored:
+        return;
+    case EntryOutcome::RefusedComma:
+        services_.showMessage(this,
+                              QStringLiteral("Look...am I asking too much when I request that you "
+                                             "not use commas?  Let me repeat: do NOT use commas "
+                                             "in your input!"),
+                              MessageStyle::Exclamation);
+        return;
+    case EntryOutcome::RefusedInvalid:
+        services_.showMessage(this, kInvalidInput, MessageStyle::Exclamation);
+        return;
+    case EntryOutcome::Accepted:
+        break;
+    }
+    enterBusy();
+    showWork(true, true);
+    const std::filesystem::path folder = toPath(QDir::currentPath());
+    const double bound = entry.value;
+    job_.start(
+        [this, folder, bound](std::stop_token stop) {
+            return zintrova::WritePrimeList(folder, bound, stop, [this](double done) {
+                job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
+            });
+        },
+        [this](const ListResult& result) { finishGenerate(result); });
+}
+
+void PrimeCheckWindow::finishGenerate(const ListResult& result) {
+    hideWork();
+    restoreCaption();
+    switch (result.status) {
+    case ListResult::Status::Written:
+        // The buttons stay hidden while the message is up, and View opens only what was written.
+        services_.showMessage(this, QStringLiteral("Primes successfully generated"),
+                              MessageStyle::Plain);
+        restoreButtons();
+        setListPath(fromPath(result.path));
+        return;
+    case ListResult::Status::Stopped:
+        break;
+    case ListResult::Status::NoRoom:
+        restoreButtons();
+        services_.showMessage(
+            this,
+            QStringLiteral("The prime list was not written: it would not fit on the disk.  The "
+                           "earlier list is kept.\n\n%1")
+                .arg(QString::fromStdString(result.reason)),
+            MessageStyle::Exclamation);
+        return;
+    case ListResult::Status::Failed:
+        restoreButtons();
+        services_.showMessage(
+            this,
+            QStringLiteral("The prime list could not be written.  The earlier list is kept.\n\n%1")
+                .arg(QString::fromStdString(result.reason)),
+            MessageStyle::Exclamation);
+        return;
+    }
+    restoreButtons();
+}
