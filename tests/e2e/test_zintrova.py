@@ -509,8 +509,15 @@ def case_credits_open(z):
         raise CaseFailure(f"the credits window lacks {lacking}; its labels are {labels}")
 
 
+def open_credits(z):
+    """Opens the credits window unless an earlier case left it open."""
+    if not z.credits_windows():
+        z.choose_menu_item("a")
+        wait_for("the credits window", z.credits_windows)
+
+
 def case_about_again_keeps_one(z):
-    wait_for("the credits window from the previous case", z.credits_windows)
+    open_credits(z)
     z.choose_menu_item("a")
     hold_for(
         "About opened a second credits window",
@@ -520,16 +527,14 @@ def case_about_again_keeps_one(z):
 
 
 def case_credits_ok(z):
-    if not z.credits_windows():
-        z.choose_menu_item("a")
-        wait_for("the credits window", z.credits_windows)
+    open_credits(z)
     view_before = z.view_enabled()
     z.running.focus(z.running.window_id(f"^{CREDITS_INDENT}"))
     z.running.keys("space")
     wait_for("the credits window to close after OK", lambda: not z.credits_windows())
     wait_for(
         "the main window to come forward (active)",
-        lambda: "active" in z.main_window().states,
+        lambda: (main := z.main_window()) is not None and "active" in main.states,
     )
     z.wait_idle("the main window to be idle after the credits")
     if z.view_enabled() != view_before:
