@@ -1,0 +1,669 @@
+"""End-to-end test: drives the real Zintrova '95 program with keystrokes and reads its windows.
+
+Run it under a virtual display and a private session bus (see run_under_xvfb.sh):
+    xvfb-run -a dbus-run-session -- /usr/bin/python3 test_zintrova.py --program <executable>
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import traceback
+from dataclasses import dataclass
+from urllib.parse import unquote, urlparse
+
+from gi.repository import GLib
+
+# The helper module lives beside this script in the source tree, which a test run must not touch.
+sys.dont_write_bytecode = True
+from desktop_session import (  # noqa: E402
+    DEFAULT_WAIT,
+    CaseFailure,
+    RunningProgram,
+    hold_for,
+    wait_for,
+)
+
+TITLE = "Zintrova '95"
+BUSY_CAPTION = "Thinking...please wait."
+CHECK_PROMPT = "Which number do you wish to check for primality? (Enter number without commas)"
+GENERATE_PROMPT = (
+    "Generate primes between 2 and what number?  (This may take a while for upper bounds > 10000)"
+    "  These numbers will be saved to primes.txt.  Note that commas should not be included in"
+    " your input."
+)
+CHECK_COMMA = "I said NOT to use commas!  Is that asking too much?"
+GENERATE_COMMA = (
+    "Look...am I asking too much when I request that you not use commas?  Let me repeat: do NOT"
+    " use commas in your input!"
+)
+INVALID = "Invalid input, pal!"
+DONE = "Primes successfully generated"
+GENERATE_BUTTON = "Generate Primes"
+CHECK_BUTTON = "Check a Number for Primality"
+VIEW_ITEM = "View primes.txt"
+CREDITS_INDENT = " " * 9
+
+LIST_BELOW_10 = bytes.fromhex("20 32 20 0D 0A 20 33 20 0D 0A 20 35 20 0D 0A 20 37 20 0D 0A")
+EARLIER_LIST = b" 2 \r\n an earlier list the program must not lose \r\n"
+# Long enough that Esc or Exit always lands while the list is still being made.
+LONG_BOUND = "1000000000"
+
+WARNING = "warning icon"
+NO_ICON = "no icon"
+CANCEL = object()  # stands for pressing Cancel (Esc) in the prompt instead of typing
+TYPING_LIMIT = 200  # longer entries go in through the accessibility bus: typing would take minutes
+MESSAGE_WAIT = 20.0
+QUIET_SECONDS = 0.7  # how long "nothing appears" is watched; messages appear within milliseconds
+
+
+@dataclass(frozen=True)
+class Containing:
+    """A message whose final wording is open: only a part of it is fixed."""
+
+    part: str
+
+    def matches(self, text):
+        return self.part.lower() in text.lower()
+
+    def __str__(self):
+        return f"a text containing {self.part!r}"
+
+
+def message_matches(expected, text):
+    return expected.matches(text) if isinstance(expected, Containing) else expected == text
+
+
+def describe_message(expected):
+    return str(expected) if isinstance(expected, Containing) else repr(expected)
+
+
+def label_texts(window):
+    return [label.name for label in window.find_all("label") if label.name]
+
+
+def describe_popup(window):
+    return f"{window.role} {window.name!r} saying {label_texts(window)!r}"
+
+
+def folder_change(before, after):
+    def describe(state):
+        contents, files = state
+        if contents is None:
+            return f"no primes.txt among {files}"
+        start = contents[:40] + (b"..." if len(contents) > 40 else b"")
+        return f"primes.txt of {len(contents)} bytes {start!r} among {files}"
+
+    return f"the folder went from {describe(before)} to {describe(after)}"
+
+
+def short(text):
+    return repr(text) if len(text) <= 30 else f"{text[:12]!r}...({len(text)} characters)"
+
+
+class Zintrova:
+    """The program under test in its own working folder, as a user at the keyboard meets it."""
+
+    def __init__(self, program, root, earlier_list=None):
+        self.program = program
+        self.workdir = os.path.join(root, "work")
+        self.opened_record = os.path.join(root, "opened.txt")
+        self.log_path = os.path.join(root, "program.log")
+        os.makedirs(self.workdir)
+        if earlier_list is not None:
+            with open(self.list_path, "wb") as f:
+                f.write(earlier_list)
+        self.env = self._environment(os.path.join(root, "bin"))
+        self.running = None
+        self.main_window_id = None
+
+    @property
+    def list_path(self):
+        return os.path.join(self.workdir, "primes.txt")
+
+    def _environment(self, bin_dir):
+        # The desktop opener is replaced by one that only records what it was asked to open.
+        os.makedirs(bin_dir)
+        opener = os.path.join(bin_dir, "xdg-open")
+        record = shlex.quote(self.opened_record)
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\n")
+            f.write(f"printf '%s\\n' \"$@\" > {record}.part && mv {record}.part {record}\n")
+        os.chmod(opener, 0o755)
+        env = dict(os.environ)
+        env.update(
+            PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+            QT_QPA_PLATFORM="xcb",
+            LC_ALL="C.UTF-8",
+        )
+        return env
+
+    def start(self):
+        self.running = RunningProgram([self.program], self.workdir, self.env, self.log_path)
+        wait_for("a main window with a menu bar", self.main_window)
+        self.main_window_id = self.running.window_id(f"^{TITLE}$")
+        self.focus_main()
+
+    def stop(self):
+        if self.running:
+            self.running.stop()
+            self.running = None
+
+    def restart(self):
+        self.stop()
+        self.start()
+
+    def focus_main(self):
+        self.running.focus(self.main_window_id)
+
+    def main_keys(self, *keys):
+        """Keys meant for the main window. With no window manager, the X focus does not return
+        to the main window when a dialog closes, so it is given back here, as a manager would."""
+        self.focus_main()
+        self.running.keys(*keys)
+
+    # Reading
+
+    def main_window(self, tree=None):
+        """The main window is the one with the menu bar; its caption changes while busy."""
+        tree = tree or self.running.tree()
+        for node in tree.children:
+            if node.showing and node.find("menu bar") is not None:
+                return node
+        return None
+
+    def popups(self, tree=None):
+        """Dialogs and message boxes on screen."""
+        tree = tree or self.running.tree()
+        return [n for n in tree.children if n.showing and n.role in ("dialog", "alert")]
+
+    def credits_windows(self, tree=None):
+        tree = tree or self.running.tree()
+        # Matched by caption alone: its role depends on the widget class that makes it.
+        return [n for n in tree.children if n.showing and n.name.startswith(CREDITS_INDENT)]
+
+    def button_showing(self, main, caption):
+        button = main.find("push button", caption)
+        return button is not None and button.showing
+
+    def view_enabled(self):
+        item = self.running.tree().find("menu item", VIEW_ITEM)
+        if item is None:
+            raise CaseFailure(f"no menu item {VIEW_ITEM!r}")
+        return item.enabled
+
+    def main_window_problems(self, tree):
+        """How the main window differs from its idle look: caption and both command buttons."""
+        main = self.main_window(tree)
+        if main is None:
+            return ["no main window"]
+        problems = [] if main.name == TITLE else [f"caption is {main.name!r}"]
+        for caption in (GENERATE_BUTTON, CHECK_BUTTON):
+            if not self.button_showing(main, caption):
+                problems.append(f"{caption!r} is not showing")
+        return problems
+
+    def idle_problems(self, tree=None):
+        tree = tree or self.running.tree()
+        popups = [f"{describe_popup(p)} is open" for p in self.popups(tree)]
+        return self.main_window_problems(tree) + popups
+
+    def appearance(self):
+        """What a command that does nothing must leave unchanged."""
+        tree = self.running.tree()
+        return (tuple(self.idle_problems(tree)), self.view_enabled())
+
+    def list_state(self):
+        """The list's bytes and the folder's contents, so that stray partial files show too."""
+        contents = None
+        if os.path.exists(self.list_path):
+            with open(self.list_path, "rb") as f:
+                contents = f.read()
+        return contents, sorted(os.listdir(self.workdir))
+
+    # Acting
+
+    def wait_idle(self, what, timeout=DEFAULT_WAIT):
+        wait_for(what, lambda: not self.idle_problems(), timeout)
+
+    def open_prompt(self, access_key, prompt):
+        self.main_keys(access_key)
+
+        def focused_prompt():
+            for dialog in self.popups():
+                field = dialog.find("text")
+                if dialog.role == "dialog" and field is not None and "focused" in field.states:
+                    return dialog
+            return None
+
+        dialog = wait_for(f"a prompt with a focused text field after {access_key}", focused_prompt)
+        if dialog.name != TITLE:
+            raise CaseFailure(f"the prompt is titled {dialog.name!r}, not {TITLE!r}")
+        labels = label_texts(dialog)
+        if labels != [prompt]:
+            raise CaseFailure(f"the prompt says {labels!r}, expected {prompt!r}")
+        return dialog
+
+    def answer_prompt(self, dialog, text):
+        if text is CANCEL:
+            self.running.keys("Escape")
+        else:
+            field = dialog.find("text")
+            if len(text) > TYPING_LIMIT:
+                field.obj.queryEditableText().setTextContents(text)
+            else:
+                self.running.type(text)
+            wait_for(f"the field to hold {short(text)}", lambda: field.text() == text)
+            self.running.keys("Return")
+        wait_for(
+            "the prompt to close",
+            lambda: not any(p.role == "dialog" for p in self.popups()),
+        )
+
+    def run_command(self, access_key, prompt, text):
+        self.answer_prompt(self.open_prompt(access_key, prompt), text)
+
+    def expect_message(self, expected, icon, while_up=None, timeout=MESSAGE_WAIT):
+        """Waits for a message box, checks its title, text and icon, then dismisses it.
+
+        `while_up` looks at the whole tree while the message is shown and returns problems.
+        """
+
+        def alert_and_tree():
+            tree = self.running.tree()
+            alerts = [p for p in self.popups(tree) if p.role == "alert"]
+            return (alerts[0], tree) if alerts else None
+
+        alert, tree = wait_for(f"a message ({describe_message(expected)})", alert_and_tree, timeout)
+        texts = label_texts(alert)
+        shown_icon = WARNING if alert.find("image") is not None else NO_ICON
+        problems = []
+        if alert.name != TITLE:
+            problems.append(f"the message is titled {alert.name!r}")
+        if len(texts) != 1 or not message_matches(expected, texts[0]):
+            problems.append(f"the message says {texts!r}, expected {describe_message(expected)}")
+        if shown_icon != icon:
+            problems.append(f"the message shows {shown_icon}, expected {icon}")
+        if while_up:
+            problems += while_up(tree)
+        self.running.keys("Return")
+        wait_for("the message to close", lambda: not self.popups())
+        if problems:
+            raise CaseFailure("; ".join(problems))
+
+    def expect_no_message(self):
+        hold_for(
+            "a message appeared where none belongs",
+            lambda: [describe_popup(p) for p in self.popups()],
+            QUIET_SECONDS,
+        )
+
+    def choose_menu_item(self, access_key):
+        self.main_keys("alt+f")
+        wait_for(
+            "the File menu to open",
+            lambda: (item := self.running.tree().find("menu item", "Exit")) and item.showing,
+        )
+        self.running.keys(access_key)
+
+    def wait_busy(self):
+        """Waits for the busy state with its Cancel button; fails at once if a message comes
+        instead (the work ended or was refused before it could be watched)."""
+
+        def busy():
+            tree = self.running.tree()
+            alerts = [p for p in self.popups(tree) if p.role == "alert"]
+            if alerts:
+                raise CaseFailure(f"{describe_popup(alerts[0])} came instead of the busy state")
+            main = self.main_window(tree)
+            progress = main and main.find("progress bar")
+            return (
+                main is not None
+                and main.name == BUSY_CAPTION
+                and progress is not None
+                and progress.showing
+                and self.button_showing(main, "Cancel")
+                and not self.button_showing(main, GENERATE_BUTTON)
+                and not self.button_showing(main, CHECK_BUTTON)
+            )
+
+        wait_for(
+            f"caption {BUSY_CAPTION!r}, a progress bar and a Cancel button, no command buttons",
+            busy,
+        )
+
+    def recover(self):
+        """Brings the program back to idle after a failed case, so that the next case stands on
+        its own: closes stray dialogs, or ends the program so that the next case starts afresh."""
+        if self.running is None or not self.running.alive():
+            return
+        try:
+            for _ in range(3):
+                if not self.popups():
+                    break
+                self.running.keys("Escape")
+                time.sleep(0.3)
+            if not self.idle_problems():
+                return
+        except (CaseFailure, GLib.Error):
+            pass
+        self.stop()
+
+
+# The check command: typed text, then the message it gets (None: no message at all).
+CHECK_ROWS = [
+    ("prime", "17", "17 is prime!", WARNING),
+    ("leading blank kept", " 17", " 17 is prime!", WARNING),
+    ("not prime", "91", "91 is NOT prime.", NO_ICON),
+    ("negative", "-7", "-7 is NOT prime.", NO_ICON),
+    ("comma", "1,009", CHECK_COMMA, NO_ICON),
+    ("digits then letters", "12abc", INVALID, WARNING),
+    ("one blank", " ", INVALID, WARNING),
+    ("empty", "", None, None),
+    ("cancel", CANCEL, None, None),
+    ("big prime", "2305843009213693951", "2305843009213693951 is prime!", WARNING),
+    ("beyond double precision", "9007199254740993", "9007199254740993 is NOT prime.", NO_ICON),
+    ("fraction", "7.5", "7.5 is NOT prime.", NO_ICON),
+    ("too long", "1" + "0" * 10000, Containing("too long"), WARNING),
+]
+
+# Generate prompts that must not touch the list: typed text, then the message it gets.
+REFUSED_BOUND_ROWS = [
+    ("cancel", CANCEL, None, None),
+    ("empty", "", None, None),
+    ("comma", "1,000", GENERATE_COMMA, WARNING),
+    ("bound 2", "2", INVALID, WARNING),
+    ("letters", "abc", INVALID, WARNING),
+]
+
+
+def check_case(typed, expected, icon):
+    def case(z):
+        before = z.appearance()
+        z.run_command("alt+c", CHECK_PROMPT, typed)
+        if expected is None:
+            z.expect_no_message()
+        else:
+            # The window is back to idle before the verdict shows.
+            z.expect_message(
+                expected,
+                icon,
+                while_up=lambda tree: [
+                    f"{problem} while the verdict is up" for problem in z.main_window_problems(tree)
+                ],
+            )
+        z.wait_idle("the window to be idle after the command")
+        if expected is None and z.appearance() != before:
+            raise CaseFailure(f"the window changed: {before} became {z.appearance()}")
+
+    return case
+
+
+def refused_bound_case(typed, expected, icon):
+    def case(z):
+        list_before, view_before = z.list_state(), z.view_enabled()
+        z.run_command("alt+g", GENERATE_PROMPT, typed)
+        if expected is None:
+            z.expect_no_message()
+        else:
+            z.expect_message(expected, icon)
+        z.wait_idle("the window to be idle after the refusal")
+        if z.list_state() != list_before:
+            raise CaseFailure(folder_change(list_before, z.list_state()))
+        if z.view_enabled() != view_before:
+            raise CaseFailure(f"View went from enabled={view_before} to {z.view_enabled()}")
+
+    return case
+
+
+def case_view_disabled_at_start(z):
+    if z.view_enabled():
+        raise CaseFailure(f"{VIEW_ITEM!r} is enabled before any list was made")
+
+
+def case_generate_bound_10(z):
+    def buttons_hidden(tree):
+        main = z.main_window(tree)
+        shown = [c for c in (GENERATE_BUTTON, CHECK_BUTTON) if z.button_showing(main, c)]
+        problems = [f"{c!r} shows while the done message is up" for c in shown]
+        if main.name != TITLE:
+            problems.append(f"caption is {main.name!r} while the done message is up")
+        return problems
+
+    z.run_command("alt+g", GENERATE_PROMPT, "10")
+    z.expect_message(DONE, NO_ICON, while_up=buttons_hidden)
+    z.wait_idle("the buttons to return after the done message")
+    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled, 5.0)
+    contents, _ = z.list_state()
+    if contents != LIST_BELOW_10:
+        raise CaseFailure(f"primes.txt holds {contents!r}, expected {LIST_BELOW_10!r}")
+
+
+def case_view_opens_list(z):
+    if os.path.exists(z.opened_record):
+        os.remove(z.opened_record)
+    z.choose_menu_item("v")
+    wait_for("the stand-in opener to be started", lambda: os.path.exists(z.opened_record), 5.0)
+    with open(z.opened_record) as f:
+        arguments = f.read().splitlines()
+    if len(arguments) != 1:
+        raise CaseFailure(f"the opener got {arguments!r}, expected one argument")
+    # Qt hands the opener a file URL; a plain absolute path would do as well.
+    given = arguments[0]
+    path = unquote(urlparse(given).path) if given.startswith("file://") else given
+    if not os.path.isabs(path) or os.path.realpath(path) != os.path.realpath(z.list_path):
+        raise CaseFailure(f"the opener got {given!r}, expected the absolute path {z.list_path!r}")
+    z.wait_idle("the window to stay idle after View")
+
+
+def case_escape_stops_generation(z):
+    list_before, view_before = z.list_state(), z.view_enabled()
+    z.run_command("alt+g", GENERATE_PROMPT, LONG_BOUND)
+    z.wait_busy()
+    z.main_keys("Escape")
+
+    def settled():
+        tree = z.running.tree()
+        return z.popups(tree) or not z.main_window_problems(tree)
+
+    wait_for("the window to leave the busy state after Esc", settled, 5.0)
+    if z.popups():
+        raise CaseFailure(
+            f"a message came after Esc: {[describe_popup(p) for p in z.popups()]}"
+            f" (if it says the list is done, bound {LONG_BOUND} is too quick to stop)"
+        )
+    z.expect_no_message()
+    if z.list_state() != list_before:
+        raise CaseFailure(folder_change(list_before, z.list_state()))
+    if z.view_enabled() != view_before:
+        raise CaseFailure(f"View went from enabled={view_before} to {z.view_enabled()}")
+
+
+def case_exit_stops_generation(z):
+    list_before = z.list_state()
+    z.run_command("alt+g", GENERATE_PROMPT, LONG_BOUND)
+    z.wait_busy()
+    z.choose_menu_item("e")
+    status = z.running.wait_exit("Exit during a generation", 5.0)
+    if status != 0:
+        raise CaseFailure(f"the program ended with status {status}, expected 0")
+    if z.list_state() != list_before:
+        raise CaseFailure(folder_change(list_before, z.list_state()))
+
+
+def case_credits_open(z):
+    z.choose_menu_item("a")
+    credits = wait_for("the credits window", z.credits_windows)[0]
+    notice = credits.name[len(CREDITS_INDENT) :]
+    if not notice.strip() or notice[0] == " ":
+        raise CaseFailure(f"the credits caption {credits.name!r} has no notice after nine spaces")
+    labels = {label.name for label in credits.find_all("label")}
+    missing = [text for text in (TITLE, "Version 1.0 ") if text not in labels]
+    if missing or credits.find("push button", "OK") is None:
+        lacking = missing or "its OK button"
+        raise CaseFailure(f"the credits window lacks {lacking}; its labels are {labels}")
+
+
+def open_credits(z):
+    """Opens the credits window unless an earlier case left it open."""
+    if not z.credits_windows():
+        z.choose_menu_item("a")
+        wait_for("the credits window", z.credits_windows)
+
+
+def case_about_again_keeps_one(z):
+    open_credits(z)
+    z.choose_menu_item("a")
+    hold_for(
+        "About opened a second credits window",
+        lambda: [w.describe() for w in z.credits_windows()][1:],
+        QUIET_SECONDS,
+    )
+
+
+def case_credits_ok(z):
+    open_credits(z)
+    view_before = z.view_enabled()
+    z.running.focus(z.running.window_id(f"^{CREDITS_INDENT}"))
+    z.running.keys("space")
+    wait_for("the credits window to close after OK", lambda: not z.credits_windows())
+    wait_for(
+        "the main window to come forward (active)",
+        lambda: (main := z.main_window()) is not None and "active" in main.states,
+    )
+    z.wait_idle("the main window to be idle after the credits")
+    if z.view_enabled() != view_before:
+        raise CaseFailure("closing the credits changed View")
+
+
+def case_exit(z):
+    z.choose_menu_item("e")
+    status = z.running.wait_exit("Alt+F then E", 5.0)
+    if status != 0:
+        raise CaseFailure(f"the program ended with status {status}, expected 0")
+
+
+@dataclass
+class Group:
+    """Cases that share one start of the program, in one fresh working folder."""
+
+    name: str
+    cases: list
+    earlier_list: bytes = None
+
+
+def label(typed):
+    return "Cancel" if typed is CANCEL else short(typed)
+
+
+GROUPS = [
+    Group(
+        "check",
+        [(f"check {name} {label(t)}", check_case(t, m, i)) for name, t, m, i in CHECK_ROWS],
+    ),
+    Group(
+        "generate",
+        [("View disabled at start", case_view_disabled_at_start)]
+        + [
+            (f"generate {name} {label(t)} keeps an earlier list", refused_bound_case(t, m, i))
+            for name, t, m, i in REFUSED_BOUND_ROWS
+        ]
+        + [("generate bound 10 writes the exact list", case_generate_bound_10)]
+        + [
+            (f"generate {name} {label(t)} keeps the new list", refused_bound_case(t, m, i))
+            for name, t, m, i in REFUSED_BOUND_ROWS
+            if name in ("cancel", "bound 2")
+        ]
+        + [
+            ("View opens the list by its absolute path", case_view_opens_list),
+            ("Esc stops a generation and keeps the list", case_escape_stops_generation),
+        ],
+        earlier_list=EARLIER_LIST,
+    ),
+    Group(
+        "credits and exit",
+        [
+            ("About opens the credits", case_credits_open),
+            ("About again keeps one credits window", case_about_again_keeps_one),
+            ("credits OK closes them and brings the main window forward", case_credits_ok),
+            ("Alt+F then E exits with status 0", case_exit),
+        ],
+    ),
+    Group(
+        "exit while busy",
+        [("Exit during a generation ends at once and keeps the list", case_exit_stops_generation)],
+        earlier_list=EARLIER_LIST,
+    ),
+]
+
+
+def run_group(group, args, tally):
+    cases = [(name, case) for name, case in group.cases if not args.only or args.only in name]
+    if not cases:
+        return
+    root = tempfile.mkdtemp(prefix="zintrova-e2e-")
+    z = Zintrova(args.program, root, group.earlier_list)
+    start_failure = None
+    try:
+        for name, case in cases:
+            started = time.monotonic()
+            try:
+                if start_failure:
+                    raise CaseFailure("not run: the program did not start")
+                if z.running is None or not z.running.alive():
+                    try:
+                        z.restart()
+                    except CaseFailure as error:
+                        start_failure = f"the program did not start: {error}"
+                        raise CaseFailure(start_failure)
+                else:
+                    z.focus_main()
+                case(z)
+                tally["passed"] += 1
+                print(f"PASS  {name}  ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as error:
+                tally["failed"] += 1
+                reason = str(error) if isinstance(error, CaseFailure) else traceback.format_exc()
+                print(f"FAIL  {name}: {reason}", flush=True)
+                if not start_failure:
+                    z.recover()
+    finally:
+        z.stop()
+        if tally["failed"] and os.path.exists(z.log_path):
+            with open(z.log_path, errors="replace") as f:
+                output = f.read().strip()
+            if output:
+                print(f"--- program output in group {group.name!r} ---\n{output[-4000:]}")
+        if args.keep:
+            print(f"kept {root}")
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the zintrova95 executable")
+    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    if not os.access(args.program, os.X_OK):
+        print(f"not an executable: {args.program}")
+        print("0 passed, 1 failed")
+        return 1
+    # Stopped by the time bound: unwind, so that the program is ended and its folder removed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
+    tally = {"passed": 0, "failed": 0}
+    for group in GROUPS:
+        run_group(group, args, tally)
+    print(f"{tally['passed']} passed, {tally['failed']} failed")
+    return 1 if tally["failed"] or not tally["passed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
