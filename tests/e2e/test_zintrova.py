@@ -369,7 +369,8 @@ CHECK_ROWS = [
     ("big prime", "2305843009213693951", "2305843009213693951 is prime!", WARNING),
     ("beyond double precision", "9007199254740993", "9007199254740993 is NOT prime.", NO_ICON),
     ("fraction", "7.5", "7.5 is NOT prime.", NO_ICON),
-    ("too long", "1" + "0" * 10000, Containing("too long"), WARNING),
+    # Ends in 7: a number ending in zeros is a multiple of ten, judged at any length.
+    ("too long", "1" + "0" * 9999 + "7", Containing("too long"), WARNING),
 ]
 
 # Generate prompts that must not touch the list: typed text, then the message it gets.
