@@ -10,6 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("zintrova95"));
     QApplication::setApplicationVersion(QStringLiteral(ZINTROVA_VERSION));
     QApplication::setWindowIcon(programIcon());
+    // Lets the desktop match the running window to its launcher entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zintrova95.Zintrova95"));
 
     QtServices services;
     Program program(services);

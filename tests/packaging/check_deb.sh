@@ -10,9 +10,10 @@ lintian --fail-on error --display-info "$deb"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libqt6core6 libqt6widgets6; do
+# qt6-qpa-plugins is named by hand: Qt loads it at run time, out of shlibdeps' sight.
+for library in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins; do
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" ||
-        { echo "Depends lacks $library, which the program links"; exit 1; }
+        { echo "Depends lacks $library, which the program needs"; exit 1; }
 done
 
 rm -rf "$work"
