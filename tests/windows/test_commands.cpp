@@ -81,6 +81,8 @@ class CommandsTest : public QObject {
     void busyWindowAnswersAndCancels_data();
     void busyWindowAnswersAndCancels();
     void closingStopsGenerationAndKeepsEarlierList();
+    void resultArrivingAfterCloseIsNotTold_data();
+    void resultArrivingAfterCloseIsNotTold();
 
   private:
     QWidget* control(const char* name) const;
@@ -460,6 +462,35 @@ void CommandsTest::closingStopsGenerationAndKeepsEarlierList() {
     QTest::qWait(50);
     QVERIFY(services_->messages.isEmpty());
     QVERIFY(window_->listPath().isEmpty());
+}
+
+void CommandsTest::resultArrivingAfterCloseIsNotTold_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("check") << QByteArray("cmdWilson") << "17";
+    QTest::newRow("generate") << QByteArray("cmdGenerate") << "10";
+}
+
+// The work is done but its result has not reached the window when the user closes it.
+void CommandsTest::resultArrivingAfterCloseIsNotTold() {
+    QFETCH(QByteArray, button);
+    QFETCH(QString, typed);
+    services_->answers = {typed};
+    click(button.constData());
+    // Wait without running the event loop, so the result stays queued: the list is complete once
+    // it has its name.
+    QDeadlineTimer deadline(kWaitMs);
+    while (button == "cmdGenerate" && !QFileInfo::exists(listPath()) && !deadline.hasExpired()) {
+        QTest::qSleep(5);
+    }
+
+    QVERIFY(window_->close());
+    // The result has come back once the caption is the title again.
+    QTRY_COMPARE_WITH_TIMEOUT(window_->windowTitle(), kTitle, kWaitMs);
+
+    QVERIFY2(services_->messages.isEmpty(), qPrintable(services_->messages.value(0).text));
+    QCOMPARE(services_->beeps, 0);
+    QVERIFY(!viewItem()->isEnabled());
 }
 
 QTEST_MAIN(CommandsTest)
