@@ -68,6 +68,10 @@ void PrimeCheckWindow::runCheckCommand() {
 void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
     hideWork();
     leaveBusy();
+    // A verdict that arrives after the window was closed has no one left to tell.
+    if (!isVisible()) {
+        return;
+    }
     switch (verdict) {
     case Verdict::Prime:
         services_.soundBeep();
@@ -131,6 +135,10 @@ void PrimeCheckWindow::runGenerateCommand() {
 void PrimeCheckWindow::finishGenerate(const ListResult& result) {
     hideWork();
     restoreCaption();
+    if (!isVisible()) {
+        restoreButtons();
+        return;
+    }
     switch (result.status) {
     case ListResult::Status::Written:
         // The buttons stay hidden while the message is up, and View opens only what was written.

@@ -1,0 +1,497 @@
+// The two button commands driven through the window's own buttons and keys, with the dialogs
+// answered by FakeServices and the list written to a real temporary folder.
+#include "arithmetic/prime_list_file.hpp"
+#include "fake_services.hpp"
+#include "modal_guard.hpp"
+#include "window_journal.hpp"
+#include "windows/prime_check_window.hpp"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+const QString kTitle = QStringLiteral("Zintrova '95");
+const QString kBusyCaption = QStringLiteral("Thinking...please wait.");
+const QString kCheckPrompt = QStringLiteral(
+    "Which number do you wish to check for primality? (Enter number without commas)");
+const QString kGeneratePrompt = QStringLiteral(
+    "Generate primes between 2 and what number?  (This may take a while for upper bounds > "
+    "10000)  These numbers will be saved to primes.txt.  Note that commas should not be "
+    "included in your input.");
+const QString kDone = QStringLiteral("Primes successfully generated");
+const QString kInvalid = QStringLiteral("Invalid input, pal!");
+
+const QStringList kEnterBusy = {QStringLiteral("caption:Thinking...please wait."),
+                                QStringLiteral("hide:cmdGenerate"),
+                                QStringLiteral("hide:cmdWilson")};
+const QStringList kLeaveBusy = {QStringLiteral("caption:Zintrova '95"),
+                                QStringLiteral("show:cmdWilson"),
+                                QStringLiteral("show:cmdGenerate")};
+
+// What the user sees of the window: its caption, then the controls it shows, then whether View
+// is usable.
+const QString kIdle = QStringLiteral("Zintrova '95 | cmdGenerate cmdWilson");
+const QString kIdleWithView = kIdle + QStringLiteral(" | View");
+
+const QByteArray kEarlierList = QByteArrayLiteral(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n");
+
+// Runs for seconds in a release build and far longer under the sanitizers, fits easily on any
+// disk the tests run on, and is always stopped long before it completes.
+const QString kLongBound = QStringLiteral("1e9");
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void checkAnswers_data();
+    void checkAnswers();
+
+    void generateWritesTellsThenOffersView_data();
+    void generateWritesTellsThenOffersView();
+    void refusedBoundKeepsEarlierListAndView_data();
+    void refusedBoundKeepsEarlierListAndView();
+    void writeFailureIsToldAndWindowStays();
+    void noRoomIsToldAndEarlierListKept();
+
+    void busyWindowAnswersAndCancels_data();
+    void busyWindowAnswersAndCancels();
+    void closingStopsGenerationAndKeepsEarlierList();
+    void resultArrivingAfterCloseIsNotTold_data();
+    void resultArrivingAfterCloseIsNotTold();
+
+  private:
+    QWidget* control(const char* name) const;
+    QAction* viewItem() const;
+    QString state() const;
+    QString listPath() const { return folder_->filePath(QStringLiteral("primes.txt")); }
+    /// Everything in the folder, hidden files included: a temporary list shows up here.
+    QStringList folderEntries() const;
+    void showActive();
+    void click(const char* name);
+    void startLongGeneration();
+
+    QString previousDir_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<ModalGuard> guard_;
+    std::unique_ptr<FakeServices> services_;
+    QStringList journal_;
+    std::unique_ptr<WindowJournal> watcher_;
+    std::unique_ptr<PrimeCheckWindow> window_;
+    QStringList statesAtMessage_;
+};
+
+void CommandsTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    previousDir_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_->path()));
+
+    guard_ = std::make_unique<ModalGuard>();
+    services_ = std::make_unique<FakeServices>();
+    journal_.clear();
+    services_->journal = &journal_;
+    statesAtMessage_.clear();
+    services_->onMessage = [this](const FakeServices::Message&) { statesAtMessage_ << state(); };
+
+    window_ = std::make_unique<PrimeCheckWindow>(*services_);
+    watcher_ = std::make_unique<WindowJournal>(journal_);
+    watcher_->watch(window_.get());
+    watcher_->watch(control("cmdGenerate"));
+    watcher_->watch(control("cmdWilson"));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    journal_.clear();
+}
+
+void CommandsTest::cleanup() {
+    window_.reset();
+    watcher_.reset();
+    QDir::setCurrent(previousDir_);
+    folder_.reset();
+    QVERIFY2(guard_->unexpected().isEmpty(), qPrintable(guard_->unexpected().join('\n')));
+    guard_.reset();
+    services_.reset();
+}
+
+QWidget* CommandsTest::control(const char* name) const {
+    return window_->findChild<QWidget*>(QLatin1String(name));
+}
+
+QAction* CommandsTest::viewItem() const {
+    return window_->findChild<QAction*>(QStringLiteral("mnuView"));
+}
+
+QString CommandsTest::state() const {
+    QStringList shown;
+    for (const char* name : {"cmdGenerate", "cmdWilson", "prgWork", "cmdCancel"}) {
+        if (control(name)->isVisibleTo(window_.get())) {
+            shown << QLatin1String(name);
+        }
+    }
+    QString text = window_->windowTitle() + QStringLiteral(" | ") + shown.join(' ');
+    if (viewItem()->isEnabled()) {
+        text += QStringLiteral(" | View");
+    }
+    return text;
+}
+
+QStringList CommandsTest::folderEntries() const {
+    return QDir(folder_->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+void CommandsTest::showActive() {
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void CommandsTest::click(const char* name) {
+    QWidget* button = control(name);
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Leaves the window busy with a list half written: its temporary file is on disk and the
+// progress bar has moved.
+void CommandsTest::startLongGeneration() {
+    services_->answers = {kLongBound};
+    click("cmdGenerate");
+    QCOMPARE(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"));
+    const QString tempFiles = QString::fromStdString(zintrova::PrimeListFile::TempPrefix(
+                                  zintrova::PrimeListFile::kName)) +
+                              QLatin1Char('*');
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(folder_->path()).entryList({tempFiles}, QDir::Files | QDir::Hidden).size(), 1,
+        kWaitMs);
+    auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
+    QVERIFY(progress->value() < progress->maximum());
+}
+
+void CommandsTest::checkAnswers_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<MessageStyle>("style");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList asked = {QStringLiteral("askText")};
+    const QStringList told = {QStringLiteral("showMessage")};
+    const QStringList beepThenTold = {QStringLiteral("soundBeep"), QStringLiteral("showMessage")};
+    const QStringList worked = asked + kEnterBusy + kLeaveBusy;
+    const auto prime = [](const QString& typed) { return typed + QStringLiteral(" is prime!"); };
+    const auto notPrime = [](const QString& typed) {
+        return typed + QStringLiteral(" is NOT prime.");
+    };
+    const auto row = [](const QString& typed) -> QTestData& {
+        return QTest::newRow(qPrintable(typed)) << typed;
+    };
+
+    row("17") << prime("17") << MessageStyle::Exclamation << worked + beepThenTold;
+    row(" 17") << prime(" 17") << MessageStyle::Exclamation << worked + beepThenTold;
+    row("2305843009213693951") << prime("2305843009213693951") << MessageStyle::Exclamation
+                               << worked + beepThenTold;
+    row("91") << notPrime("91") << MessageStyle::Plain << worked + told;
+    // A fraction is never prime, and the number just above 2^53 is judged exactly, not as the
+    // double it rounds to.
+    row("7.5") << notPrime("7.5") << MessageStyle::Plain << worked + told;
+    row("9007199254740993") << notPrime("9007199254740993") << MessageStyle::Plain << worked + told;
+    // Below 2 the window never looks busy.
+    row("1") << notPrime("1") << MessageStyle::Plain << asked + told;
+    row("0") << notPrime("0") << MessageStyle::Plain << asked + told;
+    row("-7") << notPrime("-7") << MessageStyle::Plain << asked + told;
+
+    row("1,009") << QStringLiteral("I said NOT to use commas!  Is that asking too much?")
+                 << MessageStyle::Plain << asked + told;
+    row("12abc") << kInvalid << MessageStyle::Exclamation << asked + told;
+    row(" ") << kInvalid << MessageStyle::Exclamation << asked + told;
+    // Cancel, or OK on an empty field.
+    row("") << QString() << MessageStyle::Plain << asked;
+
+    // One digit over the cap, and not ending in a zero, which would make it plainly not prime.
+    const QString tooLong = QString(zintrova::kMaxCheckDigits, QLatin1Char('1')) + QLatin1Char('7');
+    QTest::newRow("4001 digits")
+        << tooLong
+        << QStringLiteral("That number is too long to check.  Please enter a number of at most "
+                          "%1 digits.")
+               .arg(zintrova::kMaxCheckDigits)
+        << MessageStyle::Exclamation << worked + told;
+}
+
+void CommandsTest::checkAnswers() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(MessageStyle, style);
+    QFETCH(QStringList, calls);
+    services_->answers = {typed};
+
+    click("cmdWilson");
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kIdle, kWaitMs);
+    // A result still on its way would land here.
+    QTest::qWait(20);
+
+    QCOMPARE(services_->prompts, QStringList({kCheckPrompt}));
+    QCOMPARE(journal_, calls);
+    if (message.isNull()) {
+        QVERIFY(services_->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(services_->messages.size(), 1);
+    const FakeServices::Message& shown = services_->messages[0];
+    QCOMPARE(shown.text, message);
+    QCOMPARE(shown.style, style);
+    QCOMPARE(shown.parent.data(), window_.get());
+    // The verdict comes only once the window is idle again.
+    QCOMPARE(statesAtMessage_, QStringList({kIdle}));
+}
+
+void CommandsTest::generateWritesTellsThenOffersView_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("10") << "10" << QByteArray(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
+    QTest::newRow("3") << "3" << QByteArray(" 2 \r\n");
+    // Only the leading number counts as the bound.
+    QTest::newRow("12 and letters")
+        << "12abc" << QByteArray(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n");
+}
+
+void CommandsTest::generateWritesTellsThenOffersView() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, list);
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    services_->answers = {typed};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kIdleWithView, kWaitMs);
+    QTest::qWait(20);
+
+    QCOMPARE(services_->prompts, QStringList({kGeneratePrompt}));
+    QCOMPARE(services_->messages.size(), 1);
+    QCOMPARE(services_->messages[0].text, kDone);
+    QCOMPARE(services_->messages[0].style, MessageStyle::Plain);
+    // The caption is back while the message is up; the buttons and View come after it.
+    QCOMPARE(statesAtMessage_, QStringList({kTitle + QStringLiteral(" | ")}));
+    QCOMPARE(journal_, QStringList({"askText"}) + kEnterBusy +
+                           QStringList({"caption:Zintrova '95", "showMessage", "show:cmdWilson",
+                                        "show:cmdGenerate"}));
+
+    QCOMPARE(readFile(listPath()), list);
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+    QCOMPARE(window_->listPath(), QDir(folder_->path()).absoluteFilePath("primes.txt"));
+    QVERIFY(QFileInfo(window_->listPath()).isAbsolute());
+}
+
+void CommandsTest::refusedBoundKeepsEarlierListAndView_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("viewBefore");
+
+    const QString comma = QStringLiteral("Look...am I asking too much when I request that you not "
+                                         "use commas?  Let me repeat: do NOT use commas in your "
+                                         "input!");
+    QTest::newRow("cancel, View usable") << "" << QString() << true;
+    QTest::newRow("cancel, View greyed") << "" << QString() << false;
+    QTest::newRow("comma") << "1,000" << comma << true;
+    QTest::newRow("2") << "2" << kInvalid << true;
+    QTest::newRow("2.5") << "2.5" << kInvalid << false;
+    QTest::newRow("letters") << "abc" << kInvalid << true;
+}
+
+void CommandsTest::refusedBoundKeepsEarlierListAndView() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(bool, viewBefore);
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    // View points at a list elsewhere, so any change to it shows.
+    QTemporaryDir elsewhere;
+    const QString earlierView = elsewhere.filePath(QStringLiteral("primes.txt"));
+    if (viewBefore) {
+        window_->setListPath(earlierView);
+    }
+    const QString before = state();
+    services_->answers = {typed};
+
+    click("cmdGenerate");
+    QTest::qWait(50);
+
+    QCOMPARE(services_->prompts, QStringList({kGeneratePrompt}));
+    QCOMPARE(state(), before);
+    QCOMPARE(window_->listPath(), viewBefore ? earlierView : QString());
+    QCOMPARE(readFile(listPath()), kEarlierList);
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+    if (message.isNull()) {
+        QCOMPARE(journal_, QStringList({"askText"}));
+        return;
+    }
+    QCOMPARE(journal_, QStringList({"askText", "showMessage"}));
+    QCOMPARE(services_->messages[0].text, message);
+    QCOMPARE(services_->messages[0].style, MessageStyle::Exclamation);
+}
+
+void CommandsTest::writeFailureIsToldAndWindowStays() {
+    // A folder where the list belongs: the list can be written beside it but never put in place.
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("primes.txt")));
+    QTemporaryDir elsewhere;
+    const QString earlierView = elsewhere.filePath(QStringLiteral("primes.txt"));
+    window_->setListPath(earlierView);
+    services_->answers = {QStringLiteral("10")};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+    QTest::qWait(20);
+
+    const FakeServices::Message& shown = services_->messages[0];
+    QCOMPARE(shown.style, MessageStyle::Exclamation);
+    const QString reason = QString::fromStdString(std::generic_category().message(EISDIR));
+    QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
+    QCOMPARE(statesAtMessage_, QStringList({kIdleWithView}));
+    QCOMPARE(state(), kIdleWithView);
+    QCOMPARE(window_->listPath(), earlierView);
+    QCOMPARE(services_->endRequests, 0);
+    QVERIFY(QFileInfo(listPath()).isDir());
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+
+    // The window goes on working: once the way is clear the same command succeeds.
+    QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("primes.txt")));
+    services_->answers = {QStringLiteral("4")};
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 2, kWaitMs);
+    QCOMPARE(services_->messages[1].text, kDone);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->listPath(),
+                              QDir(folder_->path()).absoluteFilePath("primes.txt"), kWaitMs);
+    QCOMPARE(readFile(listPath()), QByteArray(" 2 \r\n 3 \r\n"));
+}
+
+void CommandsTest::noRoomIsToldAndEarlierListKept() {
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    services_->answers = {QStringLiteral("1e300")};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+    QTest::qWait(20);
+
+    const FakeServices::Message& shown = services_->messages[0];
+    QCOMPARE(shown.style, MessageStyle::Exclamation);
+    QVERIFY2(shown.text.contains(QStringLiteral("would not fit")), qPrintable(shown.text));
+    // The system's free space is named, whatever it is.
+    QVERIFY2(shown.text.contains(QStringLiteral(" is free")), qPrintable(shown.text));
+    QCOMPARE(statesAtMessage_, QStringList({kIdle}));
+    QCOMPARE(state(), kIdle);
+    QCOMPARE(readFile(listPath()), kEarlierList);
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+}
+
+void CommandsTest::busyWindowAnswersAndCancels_data() {
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void CommandsTest::busyWindowAnswersAndCancels() {
+    QFETCH(bool, byEsc);
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    showActive();
+    startLongGeneration();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const int callsBefore = journal_.size();
+
+    // The menu answers while the list is written.
+    QSignalSpy about(window_.get(), &PrimeCheckWindow::aboutRequested);
+    window_->findChild<QAction*>(QStringLiteral("mnuAbout"))->trigger();
+    QCOMPARE(about.count(), 1);
+    // No second command starts meanwhile.
+    QTest::keyClick(window_->windowHandle(), Qt::Key_C, Qt::AltModifier);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(50);
+    QCOMPARE(services_->prompts.size(), 1);
+    QCOMPARE(journal_.size(), callsBefore);
+
+    if (byEsc) {
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+    } else {
+        click("cmdCancel");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kIdle, kWaitMs);
+    QTest::qWait(20);
+
+    QVERIFY(services_->messages.isEmpty());
+    QCOMPARE(readFile(listPath()), kEarlierList);
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+    QVERIFY(window_->listPath().isEmpty());
+    QCOMPARE(journal_, QStringList({"askText"}) + kEnterBusy + kLeaveBusy);
+}
+
+void CommandsTest::closingStopsGenerationAndKeepsEarlierList() {
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    startLongGeneration();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    QVERIFY(window_->close());
+    // Closing waited for the work: nothing of the new list is left.
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+    QCOMPARE(readFile(listPath()), kEarlierList);
+    QTest::qWait(50);
+    QVERIFY(services_->messages.isEmpty());
+    QVERIFY(window_->listPath().isEmpty());
+}
+
+void CommandsTest::resultArrivingAfterCloseIsNotTold_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("check") << QByteArray("cmdWilson") << "17";
+    QTest::newRow("generate") << QByteArray("cmdGenerate") << "10";
+}
+
+// The work is done but its result has not reached the window when the user closes it.
+void CommandsTest::resultArrivingAfterCloseIsNotTold() {
+    QFETCH(QByteArray, button);
+    QFETCH(QString, typed);
+    services_->answers = {typed};
+    click(button.constData());
+    // Wait without running the event loop, so the result stays queued: the list is complete once
+    // it has its name.
+    QDeadlineTimer deadline(kWaitMs);
+    while (button == "cmdGenerate" && !QFileInfo::exists(listPath()) && !deadline.hasExpired()) {
+        QTest::qSleep(5);
+    }
+
+    QVERIFY(window_->close());
+    // The result has come back once the caption is the title again.
+    QTRY_COMPARE_WITH_TIMEOUT(window_->windowTitle(), kTitle, kWaitMs);
+
+    QVERIFY2(services_->messages.isEmpty(), qPrintable(services_->messages.value(0).text));
+    QCOMPARE(services_->beeps, 0);
+    QVERIFY(!viewItem()->isEnabled());
+}
+
+QTEST_MAIN(CommandsTest)
+#include "test_commands.moc"
