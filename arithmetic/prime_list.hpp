@@ -1,10 +1,10 @@
 #pragma once
+#include "arithmetic/prime_list_file.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <stop_token>
 #include <string>
-
-#include "arithmetic/prime_list_file.hpp"
 
 namespace zintrova {
 
