@@ -86,6 +86,8 @@ ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop
         return Status::Failed;
     }
     const std::uint64_t last = static_cast<std::uint64_t>(std::ceil(bound)) - 1;
+    if (stop.stop_requested())
+        return Status::Stopped;
 
     if (progress)
         progress(0);

@@ -31,7 +31,8 @@ class PrimeSieve {
     /// Sieves segment `index`, the numbers from index * kSegmentSpan on.
     void Sieve(std::uint64_t index);
 
-    /// 64-bit words of the current segment; bit i of word w stands for WordBase(w) + Offset(i).
+    /// 64-bit words of the current segment; bit i of word w stands for the number
+    /// WordBase(w) + kBitOffsets[i].
     std::size_t Words() const { return segmentBytes_ / 8; }
     std::uint64_t Word(std::size_t w) const {
         std::uint64_t word;
@@ -45,9 +46,6 @@ class PrimeSieve {
             offsets[i] = static_cast<std::uint8_t>((i / 8) * 30 + kResidues[i % 8]);
         return offsets;
     }();
-
-    /// Every number below this has been sieved once the current segment is done.
-    std::uint64_t SievedUpTo() const { return 30 * (low_ + segmentBytes_); }
 
     /// The largest number the sieve accepts; above it the arithmetic of a segment could wrap.
     static constexpr std::uint64_t kLargestLast = UINT64_MAX - (UINT64_C(1) << 40);

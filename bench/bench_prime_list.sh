@@ -20,28 +20,30 @@ command -v primesieve >/dev/null || { echo "primesieve is not installed" >&2; ex
 dir=$(mktemp -d "$parent/prime-list-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-# Runs a command under GNU time and appends "seconds peak_kib" to the file named first.
+# Appends the wall-clock seconds of a command, start to exit, to the file named first; the
+# command's own output goes to the file named second.
 timed() {
-    local out=$1
-    shift
-    /usr/bin/time -f '%e %M' -a -o "$out" "$@"
+    local times=$1 log=$2 TIMEFORMAT=%R
+    shift 2
+    { time "$@" >>"$log" 2>&1; } 2>>"$times"
 }
 
-ours() { timed "$dir/ours.times" "$bench" "$bound" "$dir/primes.txt" >/dev/null; }
+# The bench program reports its peak memory itself (getrusage, as GNU time does).
+ours() { timed "$dir/ours.times" "$dir/ours.log" "$bench" "$bound" "$dir/primes.txt"; }
 dd_same_bytes() {
-    timed "$dir/dd.times" dd if=/dev/zero of="$dir/dd.bin" bs=1M count="$bytes" iflag=count_bytes \
-        conv=fsync status=none
+    timed "$dir/dd.times" /dev/null dd if=/dev/zero of="$dir/dd.bin" bs=1M count="$bytes" \
+        iflag=count_bytes conv=fsync status=none
 }
 primesieve_print() {
-    timed "$dir/primesieve.times" sh -c 'primesieve "$1" --print > "$2" && sync "$2"' sh "$bound" \
-        "$dir/primesieve.txt"
+    timed "$dir/primesieve.times" /dev/null sh -c 'primesieve "$1" --print > "$2" && sync "$2"' \
+        sh "$bound" "$dir/primesieve.txt"
 }
 
 # The first round also checks the list; removing the files is left out of the times.
 ours
 [ "$(stat -c %s "$dir/primes.txt")" = "$bytes" ] || { echo "wrong size" >&2; exit 1; }
 [ "$(wc -l < "$dir/primes.txt")" = "$lines" ] || { echo "wrong line count" >&2; exit 1; }
-rm -f "$dir/primes.txt" "$dir/ours.times"
+rm -f "$dir/primes.txt" "$dir/ours.times" "$dir/ours.log"
 sync
 
 for ((run = 1; run <= runs; run++)); do
@@ -54,11 +56,11 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
-median() { cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ours_s=$(median "$dir/ours.times" 1)
-dd_s=$(median "$dir/dd.times" 1)
-ps_s=$(median "$dir/primesieve.times" 1)
-peak_kib=$(cut -d' ' -f2 "$dir/ours.times" | sort -n | tail -1)
+median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+ours_s=$(median "$dir/ours.times")
+dd_s=$(median "$dir/dd.times")
+ps_s=$(median "$dir/primesieve.times")
+peak_kib=$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' "$dir/ours.log" | sort -n | tail -1)
 
 # How fast a stop is honoured, half-way through.
 stops=$(for ((run = 1; run <= runs; run++)); do

@@ -30,6 +30,20 @@ struct ExactCase {
     std::string bytes;
 };
 
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << "bound " << c.bound;
+}
+
+// A test name for a bound: 11.5 becomes Bound11_5.
+std::string BoundName(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Bound%.10g", bound);
+    std::string name = text;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '.' || c == '+'; }, '_');
+    return name;
+}
+
 class ExactBytes : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactBytes, BoundIsExclusiveAndFractionalBoundTakesWholeNumbersBelow) {
@@ -44,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(SmallBounds, ExactBytes,
                                            ExactCase{11, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n"},
                                            ExactCase{11.5, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"},
                                            ExactCase{12, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"}),
-                         [](const auto& info) { return "Bound" + std::to_string(info.index); });
+                         [](const auto& info) { return BoundName(info.param.bound); });
 
 // pi(10^k): the number of primes below 10^k.
 constexpr std::array<std::uint64_t, 9> kPi = {0, 4, 25, 168, 1229, 9592, 78498, 664579, 5761455};
@@ -106,12 +120,14 @@ TEST_P(AgainstPrimesieve, SameBytesAsTheReformattedList) {
     EXPECT_TRUE(actual == expected) << FirstDifference(actual, expected);
 }
 
-// Around the squares of the first primes that are not sieved by the repeating patterns, around
-// the end of the first segment (983,039), a prime bound and the number after it, and far enough
-// to cross ten segments.
+// Around the squares of the first primes that are not sieved by the repeating patterns; around
+// the end of the first segment (983,039); a prime bound and the number after it; just into the
+// second chunk of four segments (3,932,160 on), the first one the second thread sieves; and far
+// enough for ten segments, sieved by both threads in turn.
 INSTANTIATE_TEST_SUITE_P(Bounds, AgainstPrimesieve,
-                         ::testing::Values(1369, 1370, 983040, 983042.5, 999983, 999984, 1e7),
-                         [](const auto& info) { return "Bound" + std::to_string(info.index); });
+                         ::testing::Values(1369, 1370, 983040, 983042.5, 999983, 999984, 3932162,
+                                           1e7),
+                         [](const auto& info) { return BoundName(info.param); });
 
 TEST(LineFormatter, WritesEachNumberLikeToString) {
     // In sequence, so that kept leading digits must be rebuilt when they change and only then.
