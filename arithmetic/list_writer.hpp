@@ -2,6 +2,7 @@
 #include "arithmetic/prime_list_file.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
