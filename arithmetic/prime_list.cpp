@@ -1,6 +1,8 @@
 #include "arithmetic/prime_list.hpp"
 
-#include <bit>
+#include "arithmetic/list_writer.hpp"
+#include "arithmetic/prime_sieve.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -8,46 +10,14 @@
 #include <sys/statvfs.h>
 #include <system_error>
 
-#include "arithmetic/block_writer.hpp"
-#include "arithmetic/prime_lines.hpp"
-#include "arithmetic/prime_sieve.hpp"
-
 namespace zintrova {
 
 namespace {
 
-// Blocks large enough for cheap writes, few enough to keep the peak memory small.
-constexpr std::size_t kBlockSize = 1u << 20;
-constexpr std::size_t kBlockCount = 4;
-// A word of the sieve yields at most 64 lines.
-constexpr std::size_t kWordRoom = 64 * LineFormatter::kMaxLine + LineFormatter::kSlack;
 constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // 2^64 as a double; every double below it converts to a 64-bit counter.
 constexpr double kTwoTo64 = 18446744073709551616.0;
-
-class ProgressReporter {
-  public:
-    ProgressReporter(const ProgressFn& progress, std::uint64_t last)
-        : progress_(progress), last_(static_cast<double>(last)) {}
-
-    void Report(std::uint64_t doneUpTo) {
-        if (!progress_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (reported_ && now - lastReport_ < kProgressInterval)
-            return;
-        reported_ = true;
-        lastReport_ = now;
-        progress_(std::min(1.0, static_cast<double>(doneUpTo) / last_));
-    }
-
-  private:
-    const ProgressFn& progress_;
-    double last_;
-    bool reported_ = false;
-    std::chrono::steady_clock::time_point lastReport_;
-};
 
 unsigned DecimalDigits(double x) {
     if (x < kTwoTo64) {
@@ -86,7 +56,9 @@ std::string NoRoomText(double needed, double available) {
            " is free in that folder.";
 }
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+std::string ErrorText(int error) {
+    return std::generic_category().message(error);
+}
 
 } // namespace
 
@@ -108,70 +80,37 @@ ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop
         return Status::Failed;
     if (!(bound > 2))
         return Status::Written;
-    if (!(bound < kTwoTo64) || static_cast<std::uint64_t>(std::ceil(bound)) - 1 >
-                                   PrimeSieve::kLargestLast) {
+    if (!(bound < kTwoTo64) ||
+        static_cast<std::uint64_t>(std::ceil(bound)) - 1 > PrimeSieve::kLargestLast) {
         file.Fail(EFBIG);
         return Status::Failed;
     }
     const std::uint64_t last = static_cast<std::uint64_t>(std::ceil(bound)) - 1;
+    if (stop.stop_requested())
+        return Status::Stopped;
 
-    ProgressReporter reporter(progress, last);
-    reporter.Report(0);
-    BlockWriter writer(file, kBlockSize, kBlockCount);
-    BlockWriter::Block* block = writer.Take(stop);
-    if (block == nullptr)
-        return stop.stop_requested() ? Status::Stopped : Status::Failed;
-    char* out = block->data.get();
-    char* roomEnd = out + kBlockSize - kWordRoom;
-
-    LineFormatter format;
-    for (std::uint64_t small : {2, 3, 5})
-        if (small <= last)
-            out = format.Append(out, small);
-
-    PrimeSieve sieve(last);
-    bool reachedLast = false;
-    while (!reachedLast && sieve.Next()) {
-        const std::size_t words = sieve.Words();
-        for (std::size_t w = 0; w < words && !reachedLast; ++w) {
-            std::uint64_t bits = sieve.Word(w);
-            if (bits == 0)
-                continue;
-            if (out > roomEnd) {
-                block->size = static_cast<std::size_t>(out - block->data.get());
-                writer.Hand(block);
-                block = writer.Take(stop);
-                if (block == nullptr)
-                    return stop.stop_requested() ? Status::Stopped : Status::Failed;
-                out = block->data.get();
-                roomEnd = out + kBlockSize - kWordRoom;
-            }
-            const std::uint64_t base = sieve.WordBase(w);
-            do {
-                const std::uint64_t n = base + PrimeSieve::Offset(std::countr_zero(bits));
-                if (n > last) {
-                    reachedLast = true;
-                    break;
-                }
-                out = format.Append(out, n);
-                bits &= bits - 1;
-            } while (bits != 0);
-        }
+    if (progress)
+        progress(0);
+    ListWriter writer(file, last);
+    for (;;) {
+        const ListWriter::State state = writer.Wait(kProgressInterval, stop);
+        if (state == ListWriter::State::Done)
+            return Status::Written;
+        if (state == ListWriter::State::Failed)
+            return Status::Failed;
         if (stop.stop_requested())
             return Status::Stopped;
-        reporter.Report(sieve.SievedUpTo());
+        if (progress)
+            progress(writer.Progress());
     }
-    block->size = static_cast<std::size_t>(out - block->data.get());
-    writer.Hand(block);
-    return writer.Finish() ? Status::Written : Status::Failed;
 }
 
-ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
-                          std::stop_token stop, const ProgressFn& progress) {
+ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std::stop_token stop,
+                          const ProgressFn& progress) {
     using Status = ListResult::Status;
     std::error_code ignored;
-    ListResult result{Status::Failed, {}, std::filesystem::absolute(folder, ignored) /
-                                              PrimeListFile::kName};
+    ListResult result{
+        Status::Failed, {}, std::filesystem::absolute(folder, ignored) / PrimeListFile::kName};
 
     // Refused before anything in the folder is touched.
     struct statvfs disk {};
@@ -179,7 +118,8 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
         result.reason = ErrorText(errno);
         return result;
     }
-    const double available = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+    const double available =
+        static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
     const double needed = ListSizeUpperBound(bound);
     if (needed > available) {
         result.status = Status::NoRoom;

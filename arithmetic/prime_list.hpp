@@ -1,14 +1,14 @@
 #pragma once
+#include "arithmetic/prime_list_file.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <stop_token>
 #include <string>
 
-#include "arithmetic/prime_list_file.hpp"
-
 namespace zintrova {
 
-/// Receives the fraction of the range done, on the thread that writes the list.
+/// Receives the fraction of the range written so far, on the thread that asked for the list.
 using ProgressFn = std::function<void(double fractionDone)>;
 
 struct ListResult {
@@ -25,8 +25,8 @@ struct ListResult {
 /// once the new list is complete and on disk; when the list would not fit in the folder's free
 /// space, when stop is requested, or when anything fails, an earlier list stays as it was and
 /// no temporary file is left. bound may be fractional, huge or infinite.
-/// progress is called on the calling thread, at most about every 50 ms; stop is honoured within
-/// a few milliseconds.
+/// progress is called on the calling thread, at most about every 50 ms. A stop request ends the
+/// writing at once, apart from a flush to disk already under way (some tens of milliseconds).
 ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
                           std::stop_token stop = {}, const ProgressFn& progress = {});
 

@@ -12,10 +12,6 @@ namespace zintrova {
 
 namespace {
 
-// Writeback is started for every chunk of this size and awaited one chunk later, so the
-// final flush before the rename finds little left to do, and stays short enough to stop.
-constexpr std::uint64_t kWriteBehindChunk = 8u << 20;
-
 constexpr std::size_t kRandomChars = 6;
 
 std::string RandomSuffix() {
@@ -65,8 +61,8 @@ PrimeListFile::~PrimeListFile() {
 }
 
 void PrimeListFile::Fail(int error) {
-    if (error_ == 0)
-        error_ = error;
+    int none = 0;
+    error_.compare_exchange_strong(none, error);
 }
 
 // A generation holds a lock on its temporary file for as long as it writes, and the kernel
@@ -136,31 +132,21 @@ bool PrimeListFile::Write(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
     }
-    if (ok())
-        WriteBehind();
     return ok();
 }
 
-// Hints only: their errors come back from the fsync in Commit.
-void PrimeListFile::WriteBehind() {
-    if (written_ - started_ < kWriteBehindChunk)
-        return;
-    const std::uint64_t previous = started_;
-    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                      SYNC_FILE_RANGE_WRITE);
-    started_ = written_;
-    if (previous > settled_) {
-        const auto from = static_cast<off_t>(settled_);
-        const auto length = static_cast<off_t>(previous - settled_);
-        ::sync_file_range(fd_, from, length,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER);
-        // Nobody reads the list back here, so its pages need not crowd the cache.
-        ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
-        settled_ = previous;
+bool PrimeListFile::Flush(std::uint64_t upTo) {
+    if (!ok())
+        return false;
+    // Its error must be kept here: the kernel reports a failed writeback to one flush only.
+    if (::fdatasync(fd_) != 0) {
+        Fail(errno);
+        return false;
     }
+    // Nobody reads the list back here, so its pages need not crowd the cache.
+    ::posix_fadvise(fd_, 0, static_cast<off_t>(upTo), POSIX_FADV_DONTNEED);
+    return true;
 }
 
 bool PrimeListFile::Commit() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +12,7 @@ namespace zintrova {
 /// then an earlier list stays exactly as it was. A file that is never committed is removed.
 ///
 /// Failures are kept, not thrown: the first one is recorded as an errno value and every later
-/// operation does nothing and returns false.
+/// operation does nothing and returns false. Write and Flush may run on two threads at once.
 class PrimeListFile {
   public:
     static constexpr const char* kName = "primes.txt";
@@ -24,16 +25,19 @@ class PrimeListFile {
     PrimeListFile(const PrimeListFile&) = delete;
     PrimeListFile& operator=(const PrimeListFile&) = delete;
 
-    /// Appends bytes. Not for two threads at once.
+    /// Appends bytes.
     bool Write(const char* data, std::size_t size);
+    /// Pushes the bytes written so far to the disk, while the writing goes on; `upTo` of them
+    /// were written when the call began.
+    bool Flush(std::uint64_t upTo);
     /// Flushes the file to disk, renames it over the final name and flushes the folder.
     bool Commit();
     /// Records a failure the caller found, so that the file is never committed.
     void Fail(int error);
 
-    bool ok() const { return error_ == 0; }
+    bool ok() const { return error_.load() == 0; }
     /// errno value of the first failure, 0 if none.
-    int error() const { return error_; }
+    int error() const { return error_.load(); }
     /// Absolute path of the final file.
     const std::filesystem::path& path() const { return path_; }
 
@@ -43,18 +47,14 @@ class PrimeListFile {
   private:
     void RemoveLeftovers();
     void CreateTemp(unsigned mode);
-    void WriteBehind();
 
     std::string name_;
     std::string tempName_;
     std::filesystem::path path_;
     int dir_ = -1;
     int fd_ = -1;
-    int error_ = 0;
+    std::atomic<int> error_ = 0;
     bool committed_ = false;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;  // writeback was started for every byte below this
-    std::uint64_t settled_ = 0;  // and has finished for every byte below this
 };
 
 } // namespace zintrova

@@ -24,9 +24,9 @@ constexpr unsigned ResidueIndex(unsigned residue) {
 // q*m + r*k + floor(r*w/30) at the bit of (r*w) % 30. Only the floor term and the bit depend on r
 // and w, so each of the eight classes of r gets a small constant table.
 struct WheelTable {
-    std::array<std::uint8_t, 8> mask;   // clears the bit of (r * w_j) % 30
-    std::array<std::uint8_t, 8> carry;  // byte step from w_j to w_{j+1} beyond q * gap
-    std::array<std::uint8_t, 8> start;  // byte of w_j beyond q * (w_j - 1), from w_0 = 1
+    std::array<std::uint8_t, 8> mask;  // clears the bit of (r * w_j) % 30
+    std::array<std::uint8_t, 8> carry; // byte step from w_j to w_{j+1} beyond q * gap
+    std::array<std::uint8_t, 8> start; // byte of w_j beyond q * (w_j - 1), from w_0 = 1
 };
 
 constexpr std::array<WheelTable, 8> kTables = [] {
@@ -110,13 +110,26 @@ std::vector<std::uint8_t> MakePattern(const std::array<unsigned, 3>& group) {
 }
 
 std::uint64_t SquareRootFloor(std::uint64_t n) {
-    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (static_cast<unsigned __int128>(r) * r > n)
+    constexpr std::uint64_t kMax = UINT32_MAX; // its square still fits in 64 bits
+    auto r = std::min(kMax, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n))));
+    while (r * r > n)
         --r;
-    while (static_cast<unsigned __int128>(r + 1) * (r + 1) <= n)
+    while (r < kMax && (r + 1) * (r + 1) <= n)
         ++r;
     return r;
 }
+
+// Distance from m to the next number coprime to 30, by m % 30.
+constexpr std::array<std::uint8_t, 30> kToCoprime = [] {
+    std::array<std::uint8_t, 30> distance{};
+    for (unsigned m = 0; m < 30; ++m) {
+        unsigned d = 0;
+        while (ResidueIndex((m + d) % 30) == 8)
+            ++d;
+        distance[m] = static_cast<std::uint8_t>(d);
+    }
+    return distance;
+}();
 
 // Plain sieve of odd numbers for the primes up to the square root of the last number.
 std::vector<std::uint32_t> SmallPrimes(std::uint32_t from, std::uint64_t upTo) {
@@ -142,20 +155,20 @@ PrimeSieve::PrimeSieve(std::uint64_t last)
         patterns_.push_back(MakePattern(group));
     for (std::uint32_t p : SmallPrimes(kFirstSievingPrime, SquareRootFloor(last_))) {
         const std::uint64_t firstMultiple = std::uint64_t{p} * p;
-        primes_.push_back({firstMultiple / 30, p / 30, static_cast<std::uint8_t>(ResidueIndex(p % 30)),
+        primes_.push_back({firstMultiple / 30, p / 30,
+                           static_cast<std::uint8_t>(ResidueIndex(p % 30)),
                            static_cast<std::uint8_t>(ResidueIndex(p % 30))});
     }
 }
 
-bool PrimeSieve::Next() {
-    if (started_)
-        low_ += segmentBytes_;
-    started_ = true;
-    if (low_ > lastByte_)
-        return false;
+void PrimeSieve::Sieve(std::uint64_t index) {
+    if (index != next_)
+        MoveTo(index * kSegmentBytes);
+    next_ = index + 1;
+    low_ = index * kSegmentBytes;
     const std::uint64_t needed = lastByte_ - low_ + 1;
-    segmentBytes_ = needed < kSegmentBytes ? static_cast<std::size_t>((needed + 7) / 8 * 8)
-                                           : kSegmentBytes;
+    segmentBytes_ =
+        needed < kSegmentBytes ? static_cast<std::size_t>((needed + 7) / 8 * 8) : kSegmentBytes;
     PreSieve();
     if (low_ == 0) {
         // The pattern crossed off the pattern primes themselves, and 1 is not prime.
@@ -163,7 +176,26 @@ bool PrimeSieve::Next() {
         segment_[1] |= 0x01;
     }
     CrossOff();
-    return true;
+}
+
+// Positions every sieving prime at its first multiple from byte `low` on (a multiple coprime to
+// 30, and not below its square), as if the segments before had been sieved.
+void PrimeSieve::MoveTo(std::uint64_t low) {
+    const std::uint64_t start = 30 * low;
+    active_ = 0;
+    for (SievingPrime& prime : primes_) {
+        const std::uint64_t p = 30 * std::uint64_t{prime.q} + kR[prime.rIndex];
+        if (p * p >= start) {
+            prime.pos = p * p / 30;
+            prime.wheel = prime.rIndex;
+            continue;
+        }
+        std::uint64_t m = (start + p - 1) / p;
+        m += kToCoprime[m % 30];
+        prime.pos = p * m / 30 - low;
+        prime.wheel = static_cast<std::uint8_t>(ResidueIndex(m % 30));
+        ++active_;
+    }
 }
 
 void PrimeSieve::PreSieve() {
@@ -197,14 +229,30 @@ void PrimeSieve::CrossOff() {
     for (std::size_t k = 0; k < active_; ++k) {
         SievingPrime& prime = primes_[k];
         switch (prime.rIndex) {
-        case 0: CrossOffPrime<0>(s, size, prime); break;
-        case 1: CrossOffPrime<1>(s, size, prime); break;
-        case 2: CrossOffPrime<2>(s, size, prime); break;
-        case 3: CrossOffPrime<3>(s, size, prime); break;
-        case 4: CrossOffPrime<4>(s, size, prime); break;
-        case 5: CrossOffPrime<5>(s, size, prime); break;
-        case 6: CrossOffPrime<6>(s, size, prime); break;
-        default: CrossOffPrime<7>(s, size, prime); break;
+        case 0:
+            CrossOffPrime<0>(s, size, prime);
+            break;
+        case 1:
+            CrossOffPrime<1>(s, size, prime);
+            break;
+        case 2:
+            CrossOffPrime<2>(s, size, prime);
+            break;
+        case 3:
+            CrossOffPrime<3>(s, size, prime);
+            break;
+        case 4:
+            CrossOffPrime<4>(s, size, prime);
+            break;
+        case 5:
+            CrossOffPrime<5>(s, size, prime);
+            break;
+        case 6:
+            CrossOffPrime<6>(s, size, prime);
+            break;
+        default:
+            CrossOffPrime<7>(s, size, prime);
+            break;
         }
     }
 }

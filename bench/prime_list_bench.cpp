@@ -2,6 +2,8 @@
 //   prime_list_bench BOUND PATH [--stop-after-ms MS]
 // With --stop-after-ms a stop is requested after MS milliseconds, and the time the writer took
 // to honour it is printed as well.
+#include "arithmetic/prime_list.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +12,13 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "arithmetic/prime_list.hpp"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 } // namespace
 
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     zintrova::PrimeListFile file(path.has_parent_path() ? path.parent_path() : ".",
                                  path.filename().string());
     auto status = zintrova::WritePrimesBelow(bound, file, stopSource.get_token(), progress);
+    const auto written = Clock::now();
     if (status == zintrova::ListResult::Status::Written && !file.Commit())
         status = zintrova::ListResult::Status::Failed;
     const auto end = Clock::now();
@@ -69,8 +72,9 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     static constexpr const char* kStatus[] = {"written", "stopped", "no-room", "failed"};
-    std::printf("status=%s seconds=%.3f peak_rss_kib=%ld progress_calls=%d", 
-                kStatus[static_cast<int>(status)], Seconds(end - start), usage.ru_maxrss, reports);
+    std::printf("status=%s seconds=%.3f commit_seconds=%.3f peak_rss_kib=%ld progress_calls=%d",
+                kStatus[static_cast<int>(status)], Seconds(end - start), Seconds(end - written),
+                usage.ru_maxrss, reports);
     if (reports > 1)
         std::printf(" shortest_progress_gap_ms=%.1f", 1000 * Seconds(shortestGap));
     if (status == zintrova::ListResult::Status::Stopped)

@@ -1,17 +1,16 @@
 #pragma once
+#include "arithmetic/prime_list.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "arithmetic/prime_list.hpp"
 
 namespace zintrova::testing {
 
@@ -66,8 +65,8 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
         ++i;
     std::ostringstream out;
     out << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte "
-        << i << ": actual \"" << actual.substr(i, 24) << "\", expected \""
-        << expected.substr(i, 24) << "\"";
+        << i << ": actual \"" << actual.substr(i, 24) << "\", expected \"" << expected.substr(i, 24)
+        << "\"";
     return out.str();
 }
 

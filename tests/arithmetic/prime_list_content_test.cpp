@@ -1,16 +1,15 @@
 // What the list holds: exact bytes, line counts against known values of pi(x), and a byte for
 // byte comparison with the list of an independent program.
+#include "arithmetic/prime_lines.hpp"
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <string>
-
 #include <gtest/gtest.h>
-
-#include "arithmetic/prime_lines.hpp"
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include <string>
 
 namespace zintrova {
 namespace {
@@ -31,21 +30,35 @@ struct ExactCase {
     std::string bytes;
 };
 
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << "bound " << c.bound;
+}
+
+// A test name for a bound: 11.5 becomes Bound11_5.
+std::string BoundName(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Bound%.10g", bound);
+    std::string name = text;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '.' || c == '+'; }, '_');
+    return name;
+}
+
 class ExactBytes : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactBytes, BoundIsExclusiveAndFractionalBoundTakesWholeNumbersBelow) {
     EXPECT_EQ(WriteAndRead(GetParam().bound), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SmallBounds, ExactBytes,
-    ::testing::Values(ExactCase{3, "\x20\x32\x20\x0D\x0A"},
-                      ExactCase{10, "\x20\x32\x20\x0D\x0A\x20\x33\x20\x0D\x0A"
-                                    "\x20\x35\x20\x0D\x0A\x20\x37\x20\x0D\x0A"},
-                      ExactCase{11, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n"},
-                      ExactCase{11.5, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"},
-                      ExactCase{12, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"}),
-    [](const auto& info) { return "Bound" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(SmallBounds, ExactBytes,
+                         ::testing::Values(ExactCase{3, "\x20\x32\x20\x0D\x0A"},
+                                           ExactCase{10,
+                                                     "\x20\x32\x20\x0D\x0A\x20\x33\x20\x0D\x0A"
+                                                     "\x20\x35\x20\x0D\x0A\x20\x37\x20\x0D\x0A"},
+                                           ExactCase{11, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n"},
+                                           ExactCase{11.5, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"},
+                                           ExactCase{12, " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n"}),
+                         [](const auto& info) { return BoundName(info.param.bound); });
 
 // pi(10^k): the number of primes below 10^k.
 constexpr std::array<std::uint64_t, 9> kPi = {0, 4, 25, 168, 1229, 9592, 78498, 664579, 5761455};
@@ -72,11 +85,14 @@ TEST(LineCounts, MatchPiOfPowersOfTenUpTo1e7) {
         ExpectCountsForPowerOfTen(k);
 }
 
-TEST(LineCounts, MatchPiOf1e8) { ExpectCountsForPowerOfTen(8); }
+TEST(LineCounts, MatchPiOf1e8) {
+    ExpectCountsForPowerOfTen(8);
+}
 
 // The list Debian's primesieve prints for the same range, in our line layout.
 std::string PrimesieveList(std::uint64_t last) {
-    const std::string command = std::string(ZINTROVA_PRIMESIEVE) + " " + std::to_string(last) + " --print";
+    const std::string command =
+        std::string(ZINTROVA_PRIMESIEVE) + " " + std::to_string(last) + " --print";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {};
@@ -104,19 +120,35 @@ TEST_P(AgainstPrimesieve, SameBytesAsTheReformattedList) {
     EXPECT_TRUE(actual == expected) << FirstDifference(actual, expected);
 }
 
-// Around the squares of the first primes that are not sieved by the repeating patterns, around
-// the end of the first segment (983,039), a prime bound and the number after it, and far enough
-// to cross ten segments.
+// Around the squares of the first primes that are not sieved by the repeating patterns; around
+// the end of the first segment (983,039); a prime bound and the number after it; just into the
+// second chunk of four segments (3,932,160 on), the first one the second thread sieves; and far
+// enough for ten segments, sieved by both threads in turn.
 INSTANTIATE_TEST_SUITE_P(Bounds, AgainstPrimesieve,
-                         ::testing::Values(1369, 1370, 983040, 983042.5, 999983, 999984, 1e7),
-                         [](const auto& info) { return "Bound" + std::to_string(info.index); });
+                         ::testing::Values(1369, 1370, 983040, 983042.5, 999983, 999984, 3932162,
+                                           1e7),
+                         [](const auto& info) { return BoundName(info.param); });
 
 TEST(LineFormatter, WritesEachNumberLikeToString) {
     // In sequence, so that kept leading digits must be rebuilt when they change and only then.
-    const std::uint64_t numbers[] = {2,          9,          10,         9999,       10000,
-                                     10001,      19999,      20000,      99999,      100000,
-                                     123456789,  999999999,  1000000000, 1000000007, 4294967311,
-                                     UINT64_MAX / 10, UINT64_MAX - 58, UINT64_MAX};
+    const std::uint64_t numbers[] = {2,
+                                     9,
+                                     10,
+                                     9999,
+                                     10000,
+                                     10001,
+                                     19999,
+                                     20000,
+                                     99999,
+                                     100000,
+                                     123456789,
+                                     999999999,
+                                     1000000000,
+                                     1000000007,
+                                     4294967311,
+                                     UINT64_MAX / 10,
+                                     UINT64_MAX - 58,
+                                     UINT64_MAX};
     LineFormatter format;
     for (std::uint64_t n : numbers) {
         char buffer[LineFormatter::kMaxLine + LineFormatter::kSlack];

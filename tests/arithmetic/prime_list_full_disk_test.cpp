@@ -1,16 +1,15 @@
 // A disk that is really full: a small tmpfs mounted in a private mount namespace, which goes
 // away with the test process. Needs root (or the capability to mount); skipped otherwise.
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
 
 namespace zintrova {
 namespace {

@@ -1,9 +1,13 @@
 // An earlier list is never lost: not when the user stops, when the bound is refused, when the
 // writing fails or when the process is killed. Nothing reports success after a failure.
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <random>
 #include <regex>
@@ -13,11 +17,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
 
 namespace zintrova {
 namespace {
@@ -29,7 +28,9 @@ using testing::TempFilesIn;
 using testing::TempFolder;
 using testing::WriteFile;
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+std::string SystemText(int error) {
+    return std::generic_category().message(error);
+}
 
 // A folder holding the list of an earlier generation.
 class EarlierList : public ::testing::Test {
@@ -78,8 +79,8 @@ TEST_P(RefusedBound, KeepsItAndGivesBothSizes) {
     const ListResult result = WritePrimeList(folder_.path(), GetParam());
     EXPECT_EQ(StatusName(result.status), "NoRoom");
     const std::regex size(R"(\d(\.\d+)?(e\+\d+)? (bytes|kB|MB|GB|TB|PB|EB))");
-    const auto sizes = std::distance(
-        std::sregex_iterator(result.reason.begin(), result.reason.end(), size), {});
+    const auto sizes =
+        std::distance(std::sregex_iterator(result.reason.begin(), result.reason.end(), size), {});
     EXPECT_EQ(sizes, std::isinf(GetParam()) ? 1 : 2) << result.reason;
     EXPECT_NE(result.reason.find(std::isinf(GetParam()) ? "unlimited" : "up to"), std::string::npos)
         << result.reason;
@@ -113,9 +114,8 @@ TEST(MissingFolder, FolderRemovedWhileWritingFails) {
     const TempFolder parent;
     const std::filesystem::path folder = parent / "list";
     std::filesystem::create_directory(folder);
-    const ListResult result = WritePrimeList(folder, 1e6, {}, [&](double) {
-        std::filesystem::remove_all(folder);
-    });
+    const ListResult result =
+        WritePrimeList(folder, 1e6, {}, [&](double) { std::filesystem::remove_all(folder); });
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, SystemText(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(folder));
@@ -165,13 +165,14 @@ TEST_F(EarlierList, FailedWriteKeepsIt) {
 // Root may write anywhere, so as root the child gives up root first; "nobody" then meets the
 // same read-only folder an ordinary user would.
 TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::others_write |
-                                                     std::filesystem::perms::group_write |
-                                                     std::filesystem::perms::owner_write,
+    std::filesystem::permissions(folder_.path(),
+                                 std::filesystem::perms::others_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::others_read |
-                                                     std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(
+        folder_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() == 0 && nobody == nullptr)
         GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
