@@ -31,7 +31,8 @@ run() {
     out=$("$@" 2>/dev/null) || { echo "$name failed: $out" >&2; exit 1; }
     end=$EPOCHREALTIME
     local -n gen=${name}_gen wall=${name}_wall
-    gen+=("$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$out")")
+    # " seconds=", not the writer's "commit_seconds=".
+    gen+=("$(sed -nE 's/(^|.* )seconds=([0-9.]+).*/\2/p' <<<"$out")")
     wall+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
     echo "  $name: $out wall=${wall[-1]}"
 }
