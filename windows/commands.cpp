@@ -16,14 +16,32 @@ using zintrova::EntryOutcome;
 using zintrova::ListResult;
 using zintrova::Verdict;
 
-const QString kInvalidInput = QStringLiteral("Invalid input, pal!");
-
 std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
 QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
+}
+
+/// Tells the user why the entry was refused, if it was; true when the command goes on. The two
+/// commands word their comma refusals differently.
+bool goesOn(Services& services, QWidget* parent, EntryOutcome outcome, const QString& commaMessage,
+            MessageStyle commaStyle) {
+    switch (outcome) {
+    case EntryOutcome::Ignored:
+        return false;
+    case EntryOutcome::RefusedComma:
+        services.showMessage(parent, commaMessage, commaStyle);
+        return false;
+    case EntryOutcome::RefusedInvalid:
+        services.showMessage(parent, QStringLiteral("Invalid input, pal!"),
+                             MessageStyle::Exclamation);
+        return false;
+    case EntryOutcome::Accepted:
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -38,19 +56,10 @@ void PrimeCheckWindow::runCheckCommand() {
             "Which number do you wish to check for primality? (Enter number without commas)"));
     const std::string text = typed.toStdString();
     const zintrova::EntryDecision entry = zintrova::ApplyCheckRules(text);
-    switch (entry.outcome) {
-    case EntryOutcome::Ignored:
+    if (!goesOn(services_, this, entry.outcome,
+                QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
+                MessageStyle::Plain)) {
         return;
-    case EntryOutcome::RefusedComma:
-        services_.showMessage(this,
-                              QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
-                              MessageStyle::Plain);
-        return;
-    case EntryOutcome::RefusedInvalid:
-        services_.showMessage(this, kInvalidInput, MessageStyle::Exclamation);
-        return;
-    case EntryOutcome::Accepted:
-        break;
     }
     // Below 2 the verdict needs no work, and the window never looks busy for it.
     if (entry.value < 2) {
@@ -103,21 +112,11 @@ void PrimeCheckWindow::runGenerateCommand() {
                              "primes.txt.  Note that commas should not be included in your "
                              "input."));
     const zintrova::EntryDecision entry = zintrova::ApplyGenerateRules(typed.toStdString());
-    switch (entry.outcome) {
-    case EntryOutcome::Ignored:
+    if (!goesOn(services_, this, entry.outcome,
+                QStringLiteral("Look...am I asking too much when I request that you not use "
+                               "commas?  Let me repeat: do NOT use commas in your input!"),
+                MessageStyle::Exclamation)) {
         return;
-    case EntryOutcome::RefusedComma:
-        services_.showMessage(this,
-                              QStringLiteral("Look...am I asking too much when I request that you "
-                                             "not use commas?  Let me repeat: do NOT use commas "
-                                             "in your input!"),
-                              MessageStyle::Exclamation);
-        return;
-    case EntryOutcome::RefusedInvalid:
-        services_.showMessage(this, kInvalidInput, MessageStyle::Exclamation);
-        return;
-    case EntryOutcome::Accepted:
-        break;
     }
     enterBusy();
     showWork(true, true);
