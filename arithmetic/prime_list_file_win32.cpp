@@ -15,7 +15,7 @@ namespace zintrova {
 
 namespace {
 
-// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack; Windows 8 and later know its text.
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
 constexpr int kDirectoryNotSupported = 336;
 
 // GetLastError() after a failed call. Never 0, which would read as no failure at all.
@@ -147,7 +147,8 @@ bool PrimeListFile::Write(const char* data, std::size_t size) {
     return ok();
 }
 
-// Windows has no advice to drop the written pages from the cache; they simply age out.
+// Windows runs one call at a time on a handle opened for synchronous use, so the writer waits
+// while this flushes. There is no advice to drop the written pages from the cache either.
 bool PrimeListFile::Flush(std::uint64_t /*upTo*/) {
     if (!ok())
         return false;
