@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
   primesieve
   desktop-file-utils appstream lintian binutils-mingw-w64 fakeroot dpkg-dev file
+  g++-mingw-w64-x86-64-posix
 )
 
 install_missing() {

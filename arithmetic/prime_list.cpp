@@ -3,11 +3,9 @@
 #include "arithmetic/list_writer.hpp"
 #include "arithmetic/prime_sieve.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sys/statvfs.h>
 #include <system_error>
 
 namespace zintrova {
@@ -56,8 +54,11 @@ std::string NoRoomText(double needed, double available) {
            " is free in that folder.";
 }
 
-std::string ErrorText(int error) {
-    return std::generic_category().message(error);
+// The system's own words. A system error number (on Windows a GetLastError() value) gets the
+// list file's text for it, which is UTF-8 where the library's might not be.
+std::string ErrorText(const std::error_code& error) {
+    return error.category() == std::system_category() ? PrimeListFile::ErrorText(error.value())
+                                                      : error.message();
 }
 
 } // namespace
@@ -82,7 +83,7 @@ ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop
         return Status::Written;
     if (!(bound < kTwoTo64) ||
         static_cast<std::uint64_t>(std::ceil(bound)) - 1 > PrimeSieve::kLargestLast) {
-        file.Fail(EFBIG);
+        file.Fail(PrimeListFile::kTooLarge);
         return Status::Failed;
     }
     const std::uint64_t last = static_cast<std::uint64_t>(std::ceil(bound)) - 1;
@@ -113,13 +114,13 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
         Status::Failed, {}, std::filesystem::absolute(folder, ignored) / PrimeListFile::kName};
 
     // Refused before anything in the folder is touched.
-    struct statvfs disk {};
-    if (::statvfs(folder.c_str(), &disk) != 0) {
-        result.reason = ErrorText(errno);
+    std::error_code error;
+    const std::filesystem::space_info disk = std::filesystem::space(folder, error);
+    if (error) {
+        result.reason = ErrorText(error);
         return result;
     }
-    const double available =
-        static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+    const double available = static_cast<double>(disk.available);
     const double needed = ListSizeUpperBound(bound);
     if (needed > available) {
         result.status = Status::NoRoom;
@@ -133,7 +134,7 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
     if (result.status == Status::Written && !file.Commit())
         result.status = Status::Failed;
     if (result.status == Status::Failed)
-        result.reason = ErrorText(file.error());
+        result.reason = PrimeListFile::ErrorText(file.error());
     return result;
 }
 

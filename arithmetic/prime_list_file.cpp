@@ -1,12 +1,6 @@
 #include "arithmetic/prime_list_file.hpp"
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <random>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zintrova {
 
@@ -14,165 +8,29 @@ namespace {
 
 constexpr std::size_t kRandomChars = 6;
 
-std::string RandomSuffix() {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    std::string suffix;
-    for (std::size_t i = 0; i < kRandomChars; ++i)
-        suffix += kChars[pick(device)];
-    return suffix;
-}
-
 } // namespace
-
-PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
-    : name_(std::move(name)) {
-    std::error_code ignored;
-    path_ = std::filesystem::absolute(folder, ignored) / name_;
-    dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0) {
-        Fail(errno);
-        return;
-    }
-    // A rename cannot put a file in a folder's place; say so now rather than after the writing.
-    unsigned mode = 0666;
-    struct stat old {};
-    if (::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            Fail(EISDIR);
-            return;
-        }
-        if (S_ISREG(old.st_mode))
-            mode = old.st_mode & 07777;
-    }
-    RemoveLeftovers();
-    CreateTemp(mode);
-}
-
-PrimeListFile::~PrimeListFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!committed_ && !tempName_.empty())
-        ::unlinkat(dir_, tempName_.c_str(), 0);
-    if (dir_ >= 0)
-        ::close(dir_);
-}
 
 void PrimeListFile::Fail(int error) {
     int none = 0;
     error_.compare_exchange_strong(none, error);
 }
 
-// A generation holds a lock on its temporary file for as long as it writes, and the kernel
-// drops the lock when the process dies, so an unlocked temporary file is an abandoned one.
-void PrimeListFile::RemoveLeftovers() {
-    const int listing = ::dup(dir_);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return;
-    }
-    ::rewinddir(dir);
-    const std::string prefix = TempPrefix(name_);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string entryName = entry->d_name;
-        if (entryName.size() != prefix.size() + kRandomChars || !entryName.starts_with(prefix))
-            continue;
-        const int fd =
-            ::openat(dir_, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dir_, entryName.c_str(), 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
+std::string PrimeListFile::NewTempName() const {
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string name = TempPrefix(name_);
+    for (std::size_t i = 0; i < kRandomChars; ++i)
+        name += kChars[pick(device)];
+    return name;
 }
 
-void PrimeListFile::CreateTemp(unsigned mode) {
-    const std::string prefix = TempPrefix(name_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + RandomSuffix();
-        fd_ = ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            tempName_ = std::move(candidate);
-            break;
-        }
-        if (errno != EEXIST) {
-            Fail(errno);
-            return;
-        }
-    }
-    if (fd_ < 0) {
-        Fail(EEXIST);
-        return;
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        Fail(errno);
-        return;
-    }
-    // The list replaces an earlier one as that one's owner set it up; a new one gets the
-    // umask's say through the 0666 above.
-    if (mode != 0666)
-        ::fchmod(fd_, mode);
-}
-
-bool PrimeListFile::Write(const char* data, std::size_t size) {
-    while (ok() && size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno != EINTR)
-                Fail(errno);
-            continue;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return ok();
-}
-
-bool PrimeListFile::Flush(std::uint64_t upTo) {
-    if (!ok())
-        return false;
-    // Its error must be kept here: the kernel reports a failed writeback to one flush only.
-    if (::fdatasync(fd_) != 0) {
-        Fail(errno);
-        return false;
-    }
-    // Nobody reads the list back here, so its pages need not crowd the cache.
-    ::posix_fadvise(fd_, 0, static_cast<off_t>(upTo), POSIX_FADV_DONTNEED);
-    return true;
-}
-
-bool PrimeListFile::Commit() {
-    if (!ok())
-        return false;
-    if (::fsync(fd_) != 0) {
-        Fail(errno);
-        return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        Fail(errno);
-        return false;
-    }
-    if (::renameat(dir_, tempName_.c_str(), dir_, name_.c_str()) != 0) {
-        Fail(errno);
-        return false;
-    }
-    committed_ = true;
-    // Makes the rename itself durable. Some file systems cannot flush a folder, which is fine.
-    if (::fsync(dir_) != 0 && errno != EINVAL) {
-        Fail(errno);
-        return false;
-    }
-    return true;
+// Compared in the system's own encoding of names, so that no other file's name is converted.
+bool PrimeListFile::IsTempName(const std::filesystem::path& entry) const {
+    const std::filesystem::path prefix = TempPrefix(name_);
+    return entry.native().size() == prefix.native().size() + kRandomChars &&
+           entry.native().starts_with(prefix.native());
 }
 
 } // namespace zintrova

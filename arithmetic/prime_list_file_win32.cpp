@@ -1,0 +1,185 @@
+#include "arithmetic/prime_list_file.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace zintrova {
+
+namespace {
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
+constexpr int kDirectoryNotSupported = 336;
+
+// GetLastError() after a failed call. Never 0, which would read as no failure at all.
+int LastError() {
+    const DWORD error = ::GetLastError();
+    return static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+}
+
+std::string Utf8(const wchar_t* text, int length) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
+    return file.parent_path() / name;
+}
+
+} // namespace
+
+const int PrimeListFile::kTooLarge = ERROR_FILE_TOO_LARGE;
+
+// In the user's language, which the narrow FormatMessageA of some runtimes would garble.
+std::string PrimeListFile::ErrorText(int error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return std::system_category().message(error);
+    DWORD end = length;
+    while (end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n' || text[end - 1] == L' '))
+        --end;
+    std::string utf8 = Utf8(text, static_cast<int>(end));
+    ::LocalFree(text);
+    return utf8;
+}
+
+PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
+    : name_(std::move(name)) {
+    std::error_code ignored;
+    path_ = std::filesystem::absolute(folder, ignored) / name_;
+    const DWORD folderAttributes = ::GetFileAttributesW(path_.parent_path().c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES) {
+        Fail(LastError());
+        return;
+    }
+    if ((folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        Fail(ERROR_DIRECTORY);
+        return;
+    }
+    // The replacing move would refuse a folder or a read-only file in the list's place; say so
+    // now rather than after the writing.
+    const DWORD old = ::GetFileAttributesW(path_.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        if ((old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            Fail(kDirectoryNotSupported);
+            return;
+        }
+        if ((old & FILE_ATTRIBUTE_READONLY) != 0) {
+            Fail(ERROR_ACCESS_DENIED);
+            return;
+        }
+    }
+    RemoveLeftovers();
+    CreateTemp();
+}
+
+PrimeListFile::~PrimeListFile() {
+    if (file_ != nullptr)
+        ::CloseHandle(file_);
+    if (!committed_ && !tempName_.empty())
+        ::DeleteFileW(Beside(path_, tempName_).c_str());
+}
+
+// A generation keeps its temporary file open, without sharing deletion, for as long as it
+// writes, and the system closes the file when the process dies; so a temporary file that can be
+// deleted is an abandoned one, and one still being written simply refuses.
+void PrimeListFile::RemoveLeftovers() {
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        ::FindFirstFileExW(Beside(path_, TempPrefix(name_) + "*").c_str(), FindExInfoBasic, &found,
+                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & notAFile) == 0 && IsTempName(found.cFileName))
+            ::DeleteFileW((path_.parent_path() / found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+void PrimeListFile::CreateTemp() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = NewTempName();
+        // Readers are welcome; deleting or renaming it is not, see RemoveLeftovers.
+        const HANDLE file =
+            ::CreateFileW(Beside(path_, candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            file_ = file;
+            tempName_ = std::move(candidate);
+            return;
+        }
+        const int error = LastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            Fail(error);
+            return;
+        }
+    }
+    Fail(ERROR_FILE_EXISTS);
+}
+
+bool PrimeListFile::Write(const char* data, std::size_t size) {
+    while (ok() && size > 0) {
+        const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file_, data, step, &written, nullptr))
+            Fail(LastError());
+        else if (written == 0)
+            Fail(ERROR_WRITE_FAULT);
+        data += written;
+        size -= written;
+    }
+    return ok();
+}
+
+// Windows runs one call at a time on a handle opened for synchronous use, so the writer waits
+// while this flushes. There is no advice to drop the written pages from the cache either.
+bool PrimeListFile::Flush(std::uint64_t /*upTo*/) {
+    if (!ok())
+        return false;
+    if (!::FlushFileBuffers(file_)) {
+        Fail(LastError());
+        return false;
+    }
+    return true;
+}
+
+bool PrimeListFile::Commit() {
+    if (!ok())
+        return false;
+    if (!::FlushFileBuffers(file_)) {
+        Fail(LastError());
+        return false;
+    }
+    const HANDLE file = file_;
+    file_ = nullptr;
+    if (!::CloseHandle(file)) {
+        Fail(LastError());
+        return false;
+    }
+    // Write-through: the move is on disk when the call returns, so no folder needs a flush.
+    if (!::MoveFileExW(Beside(path_, tempName_).c_str(), path_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Fail(LastError());
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+} // namespace zintrova

@@ -1,0 +1,21 @@
+// Writes the prime list below a bound into a folder: the cross-compiled check links it, and on
+// Windows it runs the list file's Win32 side by hand.
+//   write_list FOLDER BOUND
+#include "arithmetic/prime_list.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: write_list FOLDER BOUND\n");
+        return 2;
+    }
+    const zintrova::ListResult result =
+        zintrova::WritePrimeList(argv[1], std::strtod(argv[2], nullptr), {}, [](double done) {
+            std::fprintf(stderr, "\r%3.0f %%", 100 * done);
+        });
+    static constexpr const char* kStatus[] = {"written", "stopped", "no room", "failed"};
+    std::printf("\n%s %s\n", kStatus[static_cast<int>(result.status)], result.reason.c_str());
+    return result.status == zintrova::ListResult::Status::Written ? 0 : 1;
+}
