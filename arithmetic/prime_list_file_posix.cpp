@@ -120,13 +120,22 @@ bool PrimeListFile::Write(const char* data, std::size_t size) {
 bool PrimeListFile::Flush(std::uint64_t upTo) {
     if (!ok())
         return false;
-    // Its error must be kept here: the kernel reports a failed writeback to one flush only.
-    if (::fdatasync(fd_) != 0) {
+        // Its error must be kept here: the kernel reports a failed writeback to one flush only.
+#ifdef __APPLE__
+    const int flushed = ::fsync(fd_); // macOS has no fdatasync in its headers
+#else
+    const int flushed = ::fdatasync(fd_);
+#endif
+    if (flushed != 0) {
         Fail(errno);
         return false;
     }
+#ifdef POSIX_FADV_DONTNEED
     // Nobody reads the list back here, so its pages need not crowd the cache.
     ::posix_fadvise(fd_, 0, static_cast<off_t>(upTo), POSIX_FADV_DONTNEED);
+#else
+    (void)upTo;
+#endif
     return true;
 }
 
