@@ -149,9 +149,7 @@ void ListWriter::WriteInOrder() {
         const bool ok = file_.Write(block->data.get(), block->size);
         lock.lock();
         if (!ok) {
-            failed_ = true;
-            aborted_ = true;
-            changed_.notify_all();
+            FailLocked();
             return;
         }
         written_ += block->size;
@@ -161,6 +159,12 @@ void ListWriter::WriteInOrder() {
         changed_.notify_all();
     }
     done_ = true;
+    changed_.notify_all();
+}
+
+void ListWriter::FailLocked() {
+    failed_ = true;
+    aborted_ = true;
     changed_.notify_all();
 }
 
@@ -175,9 +179,7 @@ void ListWriter::Flush() {
         const bool ok = file_.Flush(upTo);
         lock.lock();
         if (!ok) {
-            failed_ = true;
-            aborted_ = true;
-            changed_.notify_all();
+            FailLocked();
             return;
         }
         flushed_ = upTo;

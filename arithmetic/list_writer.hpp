@@ -56,6 +56,8 @@ class ListWriter {
     void Hand(Lane& lane, Block* block);
     void WriteInOrder();
     void Flush();
+    /// With the mutex held: the file failed, so every thread stops.
+    void FailLocked();
     void Abort();
 
     PrimeListFile& file_;
