@@ -124,7 +124,7 @@ bool IsPrime64(u64 n) {
     return true;
 }
 
-Verdict JudgeNumber(std::string_view acceptedText) {
+Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop, const ProgressFn&) {
     const ExactNumber number = ReadExactNumber(acceptedText);
     // With trailing zeros removed, a negative scale means a fraction and a positive one a
     // multiple of 10 that is at least 10: neither needs a test, whatever its length.
@@ -133,6 +133,9 @@ Verdict JudgeNumber(std::string_view acceptedText) {
     }
     if (number.digits.size() > kMaxCheckDigits) {
         return Verdict::TooLong;
+    }
+    if (stop.stop_requested()) {
+        return Verdict::Stopped;
     }
     return IsPrimeWholeNumber(number.digits) ? Verdict::Prime : Verdict::NotPrime;
 }

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string_view>
+
+#include "arithmetic/progress.hpp"
 
 namespace zintrova {
 
-enum class Verdict { Prime, NotPrime, TooLong };
+/// Stopped: the caller asked the check to stop before it had a verdict.
+enum class Verdict { Prime, NotPrime, TooLong, Stopped };
 
 /// Longest whole number, in decimal digits, that JudgeNumber tests. A prime of this length is
 /// the slowest case, about one second on our 2.1 GHz build machine (bench/verdict_bench); the
@@ -17,7 +21,10 @@ inline constexpr std::size_t kMaxCheckDigits = 4000;
 /// on a rounded double. Zero, negative and fractional numbers are not prime, and neither is a
 /// whole number ending in zeros, however long; any other whole number longer than
 /// kMaxCheckDigits is TooLong rather than cut or rounded.
-Verdict JudgeNumber(std::string_view acceptedText);
+/// A stop request ends a long check within tens of milliseconds, with Stopped; progress, if
+/// given, is called now and then on the calling thread.
+Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop = {},
+                    const ProgressFn& progress = {});
 
 /// Exact for every n: small-prime division, then Miller-Rabin with a base set known to have no
 /// strong pseudoprime below 2^64.

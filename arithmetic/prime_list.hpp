@@ -1,15 +1,12 @@
 #pragma once
 #include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/progress.hpp"
 
 #include <filesystem>
-#include <functional>
 #include <stop_token>
 #include <string>
 
 namespace zintrova {
-
-/// Receives the fraction of the range written so far, on the thread that asked for the list.
-using ProgressFn = std::function<void(double fractionDone)>;
 
 struct ListResult {
     enum class Status { Written, Stopped, NoRoom, Failed };

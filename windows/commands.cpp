@@ -98,6 +98,8 @@ void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
                 .arg(zintrova::kMaxCheckDigits),
             MessageStyle::Exclamation);
         break;
+    case Verdict::Stopped:
+        break;
     }
 }
 

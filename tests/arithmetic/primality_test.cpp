@@ -21,6 +21,8 @@ std::ostream& operator<<(std::ostream& out, Verdict verdict) {
         return out << "NotPrime";
     case Verdict::TooLong:
         return out << "TooLong";
+    case Verdict::Stopped:
+        return out << "Stopped";
     }
     return out << "Verdict(" << static_cast<int>(verdict) << ")";
 }
