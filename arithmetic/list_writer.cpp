@@ -29,13 +29,13 @@ constexpr std::uint64_t kMaxUnflushed = 48u << 20;
 ListWriter::ListWriter(PrimeListFile& file, std::uint64_t last)
     : file_(file), last_(last),
       chunks_((last / PrimeSieve::kSegmentSpan + kSegmentsPerChunk) / kSegmentsPerChunk),
-      lanes_(kWorkers) {
-    for (Lane& lane : lanes_) {
-        lane.blocks.resize(kBlocksPerWorker);
-        for (Block& block : lane.blocks) {
+      workerBlocks_(kWorkers) {
+    for (WorkerBlocks& own : workerBlocks_) {
+        own.storage.resize(kBlocksPerWorker);
+        for (Block& block : own.storage) {
             // Left uninitialised: a page costs memory only once it is filled.
             block.data = std::make_unique_for_overwrite<char[]>(kBlockSize);
-            lane.empty.push_back(&block);
+            own.empty.push_back(&block);
         }
     }
     threads_.emplace_back([this] { WriteInOrder(); });
@@ -68,34 +68,34 @@ double ListWriter::Progress() const {
     return static_cast<double>(chunksWritten_.load()) / static_cast<double>(chunks_);
 }
 
-ListWriter::Block* ListWriter::Take(Lane& lane) {
+ListWriter::Block* ListWriter::NextEmptyBlock(WorkerBlocks& own) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !lane.empty.empty() || aborted_; });
+    changed_.wait(lock, [&] { return !own.empty.empty() || aborted_; });
     if (aborted_)
         return nullptr;
-    Block* block = lane.empty.front();
-    lane.empty.pop_front();
+    Block* block = own.empty.front();
+    own.empty.pop_front();
     block->size = 0;
     block->endsChunk = false;
     return block;
 }
 
-void ListWriter::Hand(Lane& lane, Block* block) {
+void ListWriter::PassToWriter(WorkerBlocks& own, Block* block) {
     {
         std::lock_guard lock(mutex_);
-        lane.filled.push_back(block);
+        own.filled.push_back(block);
     }
     changed_.notify_all();
 }
 
 // Worker w takes the chunks w, w + kWorkers, w + 2 kWorkers, ...
 void ListWriter::Work(std::size_t worker) {
-    Lane& lane = lanes_[worker];
+    WorkerBlocks& own = workerBlocks_[worker];
     PrimeSieve sieve(last_);
     LineFormatter format;
     const std::uint64_t segments = sieve.Segments();
     for (std::uint64_t chunk = worker; chunk < chunks_; chunk += kWorkers) {
-        Block* block = Take(lane);
+        Block* block = NextEmptyBlock(own);
         if (block == nullptr)
             return;
         char* out = block->data.get();
@@ -117,8 +117,8 @@ void ListWriter::Work(std::size_t worker) {
                     continue;
                 if (out > roomEnd) {
                     block->size = static_cast<std::size_t>(out - block->data.get());
-                    Hand(lane, block);
-                    block = Take(lane);
+                    PassToWriter(own, block);
+                    block = NextEmptyBlock(own);
                     if (block == nullptr)
                         return;
                     out = block->data.get();
@@ -130,21 +130,21 @@ void ListWriter::Work(std::size_t worker) {
         }
         block->size = static_cast<std::size_t>(out - block->data.get());
         block->endsChunk = true;
-        Hand(lane, block);
+        PassToWriter(own, block);
     }
 }
 
 void ListWriter::WriteInOrder() {
     std::unique_lock lock(mutex_);
     for (std::uint64_t chunk = 0; chunk < chunks_;) {
-        Lane& lane = lanes_[chunk % kWorkers];
+        WorkerBlocks& source = workerBlocks_[chunk % kWorkers];
         changed_.wait(lock, [&] {
-            return (!lane.filled.empty() && written_ - flushed_ < kMaxUnflushed) || aborted_;
+            return (!source.filled.empty() && written_ - flushed_ < kMaxUnflushed) || aborted_;
         });
         if (aborted_)
             return;
-        Block* block = lane.filled.front();
-        lane.filled.pop_front();
+        Block* block = source.filled.front();
+        source.filled.pop_front();
         lock.unlock();
         const bool ok = file_.Write(block->data.get(), block->size);
         lock.lock();
@@ -155,7 +155,7 @@ void ListWriter::WriteInOrder() {
         written_ += block->size;
         if (block->endsChunk)
             chunksWritten_ = ++chunk;
-        lane.empty.push_back(block);
+        source.empty.push_back(block);
         changed_.notify_all();
     }
     done_ = true;

@@ -45,15 +45,15 @@ class ListWriter {
         bool endsChunk = false;
     };
     // One worker's blocks: empty ones for it to fill, filled ones for the writer.
-    struct Lane {
-        std::vector<Block> blocks;
+    struct WorkerBlocks {
+        std::vector<Block> storage;
         std::deque<Block*> empty;
         std::deque<Block*> filled;
     };
 
     void Work(std::size_t worker);
-    Block* Take(Lane& lane);
-    void Hand(Lane& lane, Block* block);
+    Block* NextEmptyBlock(WorkerBlocks& own);
+    void PassToWriter(WorkerBlocks& own, Block* block);
     void WriteInOrder();
     void Flush();
     /// With the mutex held: the file failed, so every thread stops.
@@ -63,7 +63,7 @@ class ListWriter {
     PrimeListFile& file_;
     const std::uint64_t last_;
     const std::uint64_t chunks_;
-    std::vector<Lane> lanes_;
+    std::vector<WorkerBlocks> workerBlocks_;
 
     std::mutex mutex_;
     std::condition_variable_any changed_;

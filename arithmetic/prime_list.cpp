@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 namespace zintrova {
@@ -13,6 +15,8 @@ namespace zintrova {
 namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{50};
+// How often the folder is looked up again while the list is written, to notice it moving.
+constexpr std::chrono::milliseconds kFolderCheckInterval{500};
 
 // 2^64 as a double; every double below it converts to a 64-bit counter.
 constexpr double kTwoTo64 = 18446744073709551616.0;
@@ -30,7 +34,7 @@ unsigned DecimalDigits(double x) {
     return static_cast<unsigned>(std::floor(std::log10(x))) + 1;
 }
 
-std::string SizeText(double bytes) {
+std::string SizeText(double bytes, int digits) {
     static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
     char text[64];
     if (bytes < 1000) {
@@ -42,23 +46,20 @@ std::string SizeText(double bytes) {
     for (value /= 1000; value >= 1000 && unit + 1 < std::size(kUnits); value /= 1000)
         ++unit;
     if (value >= 1000)
-        std::snprintf(text, sizeof text, "%.3g bytes", bytes);
+        std::snprintf(text, sizeof text, "%.*g bytes", digits, bytes);
     else
-        std::snprintf(text, sizeof text, "%.3g %s", value, kUnits[unit]);
+        std::snprintf(text, sizeof text, "%.*g %s", digits, value, kUnits[unit]);
     return text;
 }
 
+// Three digits say enough, unless the two sizes then read the same: then as many more as it
+// takes to tell them apart.
 std::string NoRoomText(double needed, double available) {
-    const std::string need = std::isinf(needed) ? "unlimited space" : "up to " + SizeText(needed);
-    return "The list needs " + need + ", but only " + SizeText(available) +
-           " is free in that folder.";
-}
-
-// The system's own words. A system error number (on Windows a GetLastError() value) gets the
-// list file's text for it, which is UTF-8 where the library's might not be.
-std::string ErrorText(const std::error_code& error) {
-    return error.category() == std::system_category() ? PrimeListFile::ErrorText(error.value())
-                                                      : error.message();
+    int digits = 3;
+    while (digits < 17 && SizeText(needed, digits) == SizeText(available, digits))
+        ++digits;
+    return "The list needs up to " + SizeText(needed, digits) + ", but only " +
+           SizeText(available, digits) + " is free in that folder.";
 }
 
 } // namespace
@@ -74,8 +75,11 @@ double ListSizeUpperBound(double bound) {
     return std::ceil(lines) * (DecimalDigits(last) + 4);
 }
 
-ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop_token stop,
-                                    const ProgressFn& progress) {
+namespace {
+
+// Fills file, keeping the threads in *writer so that the caller decides when to wait for them.
+ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
+                        const ProgressFn& progress, std::unique_ptr<ListWriter>& writer) {
     using Status = ListResult::Status;
     if (!file.ok())
         return Status::Failed;
@@ -92,49 +96,115 @@ ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop
 
     if (progress)
         progress(0);
-    ListWriter writer(file, last);
+    writer = std::make_unique<ListWriter>(file, last);
+    auto folderChecked = std::chrono::steady_clock::now();
     for (;;) {
-        const ListWriter::State state = writer.Wait(kProgressInterval, stop);
+        const ListWriter::State state = writer->Wait(kProgressInterval, stop);
         if (state == ListWriter::State::Done)
             return Status::Written;
         if (state == ListWriter::State::Failed)
             return Status::Failed;
         if (stop.stop_requested())
             return Status::Stopped;
+        if (const auto now = std::chrono::steady_clock::now();
+            now - folderChecked >= kFolderCheckInterval) {
+            folderChecked = now;
+            if (!file.FolderInPlace())
+                return Status::Failed;
+        }
         if (progress)
-            progress(writer.Progress());
+            progress(writer->Progress());
     }
+}
+
+// Without this the system ends the whole program, without a word, when a file size limit is
+// reached; with it the write fails with EFBIG, which the user is then told.
+void IgnoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+#endif
+}
+
+} // namespace
+
+std::string_view ToString(ListResult::Status status) {
+    switch (status) {
+    case ListResult::Status::Written:
+        return "Written";
+    case ListResult::Status::Stopped:
+        return "Stopped";
+    case ListResult::Status::NoRoom:
+        return "NoRoom";
+    case ListResult::Status::Failed:
+        return "Failed";
+    }
+    return "?";
+}
+
+ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop_token stop,
+                                    const ProgressFn& progress) {
+    std::unique_ptr<ListWriter> writer;
+    return Fill(bound, file, stop, progress, writer);
 }
 
 ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std::stop_token stop,
                           const ProgressFn& progress) {
     using Status = ListResult::Status;
+    IgnoreFileSizeSignal();
     std::error_code ignored;
     ListResult result{
         Status::Failed, {}, std::filesystem::absolute(folder, ignored) / PrimeListFile::kName};
-
-    // Refused before anything in the folder is touched.
-    std::error_code error;
-    const std::filesystem::space_info disk = std::filesystem::space(folder, error);
-    if (error) {
-        result.reason = ErrorText(error);
-        return result;
-    }
-    const double available = static_cast<double>(disk.available);
-    const double needed = ListSizeUpperBound(bound);
-    if (needed > available) {
-        result.status = Status::NoRoom;
-        result.reason = NoRoomText(needed, available);
+    if (!std::isfinite(bound) || bound < 3) {
+        result.reason = "The bound must be a finite number of at least 3.";
+        result.earlierKept = std::filesystem::is_regular_file(result.path, ignored);
         return result;
     }
 
-    PrimeListFile file(folder);
-    result.path = file.path();
-    result.status = WritePrimesBelow(bound, file, stop, progress);
-    if (result.status == Status::Written && !file.Commit())
-        result.status = Status::Failed;
+    // Opening the file also clears away what killed runs left, so the space check below counts
+    // their space as free.
+    auto file = std::make_shared<PrimeListFile>(folder);
+    result.path = file->path();
+    std::unique_ptr<ListWriter> writer;
+    if (file->ok()) {
+        std::error_code error;
+        const std::filesystem::space_info disk = std::filesystem::space(folder, error);
+        if (error) {
+            file->Fail(error.value());
+        } else {
+            const double available =
+                static_cast<double>(disk.available) + static_cast<double>(file->freed());
+            const double needed = ListSizeUpperBound(bound);
+            if (needed > available) {
+                result.status = Status::NoRoom;
+                result.reason = NoRoomText(needed, available);
+            }
+        }
+    }
+    if (result.status != Status::NoRoom) {
+        result.status = Fill(bound, *file, stop, progress, writer);
+        if (result.status == Status::Written && !file->Commit())
+            result.status = Status::Failed;
+    }
     if (result.status == Status::Failed)
-        result.reason = PrimeListFile::ErrorText(file.error());
+        result.reason = file->error() == PrimeListFile::kFolderGone
+                            ? "The folder was moved or deleted while the list was being written."
+                            : PrimeListFile::ErrorText(file->error());
+    result.replaced = result.status == Status::Failed && file->replaced();
+    result.earlierKept = result.status != Status::Written && !file->replaced() &&
+                         file->hadEarlier() && file->error() != PrimeListFile::kFolderGone;
+    // The threads may be in the middle of a flush, and the file may hold gigabytes to give
+    // back; neither holds up the result.
+    std::shared_ptr<ListWriter> threads = std::move(writer);
+    ReleaseLater([file = std::move(file), threads = std::move(threads)]() mutable {
+        threads.reset();
+        file.reset();
+    });
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace zintrova {
 
@@ -16,14 +17,25 @@ struct ListResult {
     std::string reason;
     /// Absolute path of the list file.
     std::filesystem::path path;
+    /// Not Written, and an earlier list lies at path untouched.
+    bool earlierKept = false;
+    /// Failed, but only after the new list had taken the place of the file at path: it is
+    /// complete there, it just may not outlive a system crash.
+    bool replaced = false;
 };
+
+/// The status's own name, "Written", "Stopped", "NoRoom" or "Failed".
+std::string_view ToString(ListResult::Status status);
 
 /// Writes every prime p with 2 <= p < bound to folder/"primes.txt". The file is replaced only
 /// once the new list is complete and on disk; when the list would not fit in the folder's free
 /// space, when stop is requested, or when anything fails, an earlier list stays as it was and
-/// no temporary file is left. bound may be fractional, huge or infinite.
-/// progress is called on the calling thread, at most about every 50 ms. A stop request ends the
-/// writing at once, apart from a flush to disk already under way (some tens of milliseconds).
+/// no temporary file of this run is left. A bound that is not finite or is below 3 fails before
+/// anything is written. A folder moved or deleted while the list is written fails within about
+/// a second.
+/// progress is called on the calling thread, at most about every 50 ms. A stop request is
+/// answered within some milliseconds; the file written so far is released on a thread of its
+/// own afterwards (see WaitForListReleases).
 ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
                           std::stop_token stop = {}, const ProgressFn& progress = {});
 

@@ -1,14 +1,101 @@
 #include "arithmetic/prime_list_file.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#define ZINTROVA_GETPID _getpid
+#else
+#include <unistd.h>
+#define ZINTROVA_GETPID ::getpid
+#endif
 
 namespace zintrova {
 
 namespace {
 
-constexpr std::size_t kRandomChars = 6;
+constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// One thread that closes and removes what a generation leaves behind. It starts with the first
+// release and is joined when the process ends normally.
+class Releaser {
+  public:
+    Releaser() : owner_(ZINTROVA_GETPID()), thread_([this] { Run(); }) {}
+    ~Releaser() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void Add(std::function<void()> work) {
+        // A child forked from a process that had this thread has no such thread of its own.
+        if (ZINTROVA_GETPID() != owner_) {
+            work();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+        }
+        changed_.notify_all();
+    }
+
+    void WaitUntilIdle() {
+        if (ZINTROVA_GETPID() != owner_)
+            return;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            if (queue_.empty())
+                return;
+            std::function<void()> work = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    const decltype(ZINTROVA_GETPID()) owner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> queue_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::thread thread_; // last, so that it starts after everything above
+};
+
+Releaser& TheReleaser() {
+    static Releaser releaser;
+    return releaser;
+}
 
 } // namespace
+
+void ReleaseLater(std::function<void()> work) {
+    TheReleaser().Add(std::move(work));
+}
+
+void WaitForListReleases() {
+    TheReleaser().WaitUntilIdle();
+}
 
 void PrimeListFile::Fail(int error) {
     int none = 0;
@@ -16,8 +103,6 @@ void PrimeListFile::Fail(int error) {
 }
 
 std::string PrimeListFile::NewTempName() const {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     std::string name = TempPrefix(name_);
@@ -27,10 +112,19 @@ std::string PrimeListFile::NewTempName() const {
 }
 
 // Compared in the system's own encoding of names, so that no other file's name is converted.
-bool PrimeListFile::IsTempName(const std::filesystem::path& entry) const {
-    const std::filesystem::path prefix = TempPrefix(name_);
-    return entry.native().size() == prefix.native().size() + kRandomChars &&
-           entry.native().starts_with(prefix.native());
+bool PrimeListFile::IsTempName(const std::filesystem::path& entry, const std::string& name) {
+    const std::filesystem::path prefix = TempPrefix(name);
+    const auto& text = entry.native();
+    if (text.size() != prefix.native().size() + kRandomChars || !text.starts_with(prefix.native()))
+        return false;
+    for (std::size_t i = prefix.native().size(); i < text.size(); ++i) {
+        const auto c = text[i];
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
 }
 
 } // namespace zintrova

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zintrova {
@@ -10,6 +11,11 @@ namespace zintrova {
 /// The list file while it is being written: a temporary file in the same folder, which takes
 /// the place of the final file in one rename, and only once it is complete and on disk. Until
 /// then an earlier list stays exactly as it was. A file that is never committed is removed.
+///
+/// Where the system offers it the temporary file has no name at all until it is complete, so a
+/// killed run leaves nothing behind. Otherwise its name carries this program's mark (see
+/// TempPrefix) and it is locked from before anyone else could take it for abandoned until it
+/// has become the list; the clean-up removes only marked files that nobody holds locked.
 ///
 /// Failures are kept, not thrown: the first one is recorded as the system's error number and
 /// every later operation does nothing and returns false. Write and Flush may run on two threads
@@ -19,6 +25,9 @@ class PrimeListFile {
     static constexpr const char* kName = "primes.txt";
     /// The error() of a list too large for any file: EFBIG, or ERROR_FILE_TOO_LARGE on Windows.
     static const int kTooLarge;
+    /// The error() when the folder was moved or deleted while the list was written. No system
+    /// error number is negative.
+    static constexpr int kFolderGone = -1;
 
     /// Opens the folder, removes the temporary files an interrupted earlier run left behind
     /// there, and starts a new temporary file.
@@ -33,42 +42,75 @@ class PrimeListFile {
     /// Pushes the bytes written so far to the disk, while the writing goes on; `upTo` of them
     /// were written when the call began.
     bool Flush(std::uint64_t upTo);
-    /// Flushes the file to disk, renames it over the final name and makes the rename durable.
+    /// Flushes the file to disk, renames it over the final name inside the folder opened at the
+    /// start, checks that path() is that file, and makes the rename durable.
     bool Commit();
     /// Records a failure the caller found, so that the file is never committed.
     void Fail(int error);
+    /// Whether path()'s folder is still the folder opened at the start; if it was moved or
+    /// deleted since, fails with kFolderGone.
+    bool FolderInPlace();
 
     bool ok() const { return error_.load() == 0; }
     /// The system's error number for the first failure, 0 if none: an errno value, or a
-    /// GetLastError() value on Windows.
+    /// GetLastError() value on Windows; or kFolderGone.
     int error() const { return error_.load(); }
     /// Absolute path of the final file.
     const std::filesystem::path& path() const { return path_; }
+    /// Whether a list file was in place when this one was opened.
+    bool hadEarlier() const { return hadEarlier_; }
+    /// Whether the new list has taken the place of path(), also when the step after that (the
+    /// folder's flush) failed.
+    bool replaced() const { return committed_ && error() != kFolderGone; }
+    /// Bytes that the clean-up of abandoned temporary files gave back, or is about to give back
+    /// on the release thread.
+    std::uint64_t freed() const { return freed_; }
 
-    /// The system's own words for an error() value, in UTF-8.
+    /// The system's own words for an error() value other than kFolderGone, in UTF-8.
     static std::string ErrorText(int error);
 
-    /// Every temporary file's name starts with this, followed by six random characters.
-    static std::string TempPrefix(const std::string& name) { return "." + name + "."; }
+    /// Every temporary file's name starts with this, followed by kRandomChars letters and digits.
+    static std::string TempPrefix(const std::string& name) { return "." + name + ".zintrova-"; }
+    static constexpr std::size_t kRandomChars = 8;
+    /// Whether a file name in a folder is one of this program's temporary files for name.
+    static bool IsTempName(const std::filesystem::path& entry, const std::string& name);
+
+#ifndef _WIN32
+    /// A seam for tests: the call that makes the rename durable by flushing the folder.
+    using FolderFlush = int (*)(int fd);
+    static void SetFolderFlush(FolderFlush flush);
+#endif
 
   private:
     std::string NewTempName() const;
-    bool IsTempName(const std::filesystem::path& entry) const;
     void RemoveLeftovers();
 
     std::string name_;
-    std::string tempName_;
+    std::string tempName_; // empty while the file has no name
     std::filesystem::path path_;
+    bool hadEarlier_ = false;
+    std::uint64_t freed_ = 0;
 #ifdef _WIN32
     void CreateTemp();
     void* file_ = nullptr; // HANDLE
 #else
-    void CreateTemp(unsigned mode);
+    void CreateTemp();
+    bool CreateNamedTemp();
+    bool LinkAnonymous();
     int dir_ = -1;
     int fd_ = -1;
+    unsigned listMode_ = 0644;
+    std::uint64_t dirDevice_ = 0;
+    std::uint64_t dirInode_ = 0;
 #endif
     std::atomic<int> error_ = 0;
     bool committed_ = false;
 };
+
+/// Runs work on a thread kept for releasing files, so that giving back the disk space of a big
+/// file never holds up a result. The work finishes before the process ends normally.
+void ReleaseLater(std::function<void()> work);
+/// Waits until every release handed over so far is done.
+void WaitForListReleases();
 
 } // namespace zintrova

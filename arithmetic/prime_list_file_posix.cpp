@@ -1,6 +1,8 @@
 #include "arithmetic/prime_list_file.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,47 +12,99 @@
 
 namespace zintrova {
 
+namespace {
+
+std::atomic<PrimeListFile::FolderFlush> folderFlush = ::fsync;
+
+// The umask without changing it, where the system tells it; setting it back at once otherwise.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Closing the last descriptor of a big unlinked file gives its blocks back, which can take
+// seconds; that happens on the release thread.
+void CloseLater(int fd) {
+    ReleaseLater([fd] { ::close(fd); });
+}
+
+} // namespace
+
 const int PrimeListFile::kTooLarge = EFBIG;
 
 std::string PrimeListFile::ErrorText(int error) {
     return std::generic_category().message(error);
 }
 
+void PrimeListFile::SetFolderFlush(FolderFlush flush) {
+    folderFlush = flush != nullptr ? flush : ::fsync;
+}
+
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
     : name_(std::move(name)) {
+    // The working folder's own bytes, whatever its name's encoding; "." reads as the folder.
     std::error_code ignored;
-    path_ = std::filesystem::absolute(folder, ignored) / name_;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    if (absolute.filename() == ".")
+        absolute = absolute.parent_path();
+    path_ = absolute / name_;
     dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) {
         Fail(errno);
         return;
     }
+    struct stat dir {};
+    if (::fstat(dir_, &dir) != 0) {
+        Fail(errno);
+        return;
+    }
+    dirDevice_ = dir.st_dev;
+    dirInode_ = dir.st_ino;
     // A rename cannot put a file in a folder's place; say so now rather than after the writing.
-    unsigned mode = 0666;
     struct stat old {};
     if (::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(old.st_mode)) {
             Fail(EISDIR);
             return;
         }
-        if (S_ISREG(old.st_mode))
-            mode = old.st_mode & 07777;
+        hadEarlier_ = S_ISREG(old.st_mode);
     }
+    // The list replaces an earlier one as that one's owner set it up; a new one gets the
+    // umask's say, as any new file would.
+    listMode_ = hadEarlier_ ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     RemoveLeftovers();
-    CreateTemp(mode);
+    CreateTemp();
 }
 
 PrimeListFile::~PrimeListFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    // Still locked while it goes, so no other writer's clean-up can meet it half-removed.
     if (!committed_ && !tempName_.empty())
         ::unlinkat(dir_, tempName_.c_str(), 0);
+    if (fd_ >= 0)
+        ::close(fd_);
     if (dir_ >= 0)
         ::close(dir_);
 }
 
-// A generation holds a lock on its temporary file for as long as it writes, and the kernel
-// drops the lock when the process dies, so an unlocked temporary file is an abandoned one.
+// A generation holds a lock on its temporary file from before the file is seen as abandoned
+// until it is the list, and the kernel drops the lock when the process dies, so an unlocked
+// marked file is an abandoned one. Its space is counted at once and given back on the release
+// thread.
 void PrimeListFile::RemoveLeftovers() {
     const int listing = ::dup(dir_);
     if (listing < 0)
@@ -62,45 +116,105 @@ void PrimeListFile::RemoveLeftovers() {
     }
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTempName(entry->d_name))
+        if (!IsTempName(entry->d_name, name_))
             continue;
-        const int fd =
-            ::openat(dir_, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::openat(dir_, entry->d_name, O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dir_, entry->d_name, O_WRONLY | flags);
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dir_, entry->d_name, 0);
-        ::close(fd);
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir_, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(held, named) && ::unlinkat(dir_, entry->d_name, 0) == 0 && held.st_nlink == 1)
+            freed_ += static_cast<std::uint64_t>(held.st_blocks) * 512;
+        CloseLater(fd);
     }
     ::closedir(dir);
 }
 
-void PrimeListFile::CreateTemp(unsigned mode) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = NewTempName();
-        fd_ = ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            tempName_ = std::move(candidate);
-            break;
-        }
-        if (errno != EEXIST) {
+void PrimeListFile::CreateTemp() {
+#ifdef O_TMPFILE
+    // No name at all until the list is complete.
+    fd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
             Fail(errno);
-            return;
-        }
-    }
-    if (fd_ < 0) {
-        Fail(EEXIST);
         return;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
         Fail(errno);
         return;
     }
-    // The list replaces an earlier one as that one's owner set it up; a new one gets the
-    // umask's say through the 0666 above.
-    if (mode != 0666)
-        ::fchmod(fd_, mode);
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt)
+        if (CreateNamedTemp() || !ok())
+            return;
+    Fail(EEXIST);
+}
+
+// Creating and locking are two steps, so another writer's clean-up may take the new file for
+// abandoned in between. The lock then fails, or the name no longer leads to this file, and the
+// next name is tried.
+bool PrimeListFile::CreateNamedTemp() {
+    std::string candidate = NewTempName();
+    const int fd = ::openat(dir_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno != EEXIST)
+            Fail(errno);
+        return false;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+        ::fstatat(dir_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(held, named)) {
+        ::close(fd);
+        return false;
+    }
+    // The owner always may read and write it, whatever the umask, so that a clean-up can open
+    // it once it is abandoned.
+    ::fchmod(fd, 0600);
+    fd_ = fd;
+    tempName_ = std::move(candidate);
+    return true;
+}
+
+// Gives the nameless file a marked name, locked as it is, so that a rename can put it in the
+// list's place. Linking a descriptor directly needs a privilege; the /proc way does not.
+bool PrimeListFile::LinkAnonymous() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = NewTempName();
+        if (::linkat(fd_, "", dir_, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST &&
+             ::linkat(AT_FDCWD, self.c_str(), dir_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            tempName_ = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) {
+            Fail(errno);
+            return false;
+        }
+    }
+    Fail(EEXIST);
+    return false;
+}
+
+bool PrimeListFile::FolderInPlace() {
+    if (!ok())
+        return false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(dir_, &opened) == 0 && opened.st_nlink > 0 &&
+        ::stat(path_.parent_path().c_str(), &named) == 0 && named.st_dev == dirDevice_ &&
+        named.st_ino == dirInode_)
+        return true;
+    Fail(kFolderGone);
+    return false;
 }
 
 bool PrimeListFile::Write(const char* data, std::size_t size) {
@@ -139,6 +253,8 @@ bool PrimeListFile::Flush(std::uint64_t upTo) {
     return true;
 }
 
+// The file stays open, and so locked, until it is the list: a temporary name is never seen
+// unlocked.
 bool PrimeListFile::Commit() {
     if (!ok())
         return false;
@@ -146,19 +262,27 @@ bool PrimeListFile::Commit() {
         Fail(errno);
         return false;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        Fail(errno);
+    if (!FolderInPlace())
         return false;
-    }
+    if (tempName_.empty() && !LinkAnonymous())
+        return false;
     if (::renameat(dir_, tempName_.c_str(), dir_, name_.c_str()) != 0) {
         Fail(errno);
         return false;
     }
     committed_ = true;
+    tempName_.clear();
+    // The list is in the folder opened at the start; if that folder has moved meanwhile, the
+    // path reported would lead elsewhere.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0 || !SameFile(held, named)) {
+        Fail(kFolderGone);
+        return false;
+    }
+    ::fchmod(fd_, listMode_);
     // Makes the rename itself durable. Some file systems cannot flush a folder, which is fine.
-    if (::fsync(dir_) != 0 && errno != EINVAL) {
+    if (folderFlush.load()(dir_) != 0 && errno != EINVAL) {
         Fail(errno);
         return false;
     }

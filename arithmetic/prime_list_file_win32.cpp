@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -74,6 +75,7 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     // now rather than after the writing.
     const DWORD old = ::GetFileAttributesW(path_.c_str());
     if (old != INVALID_FILE_ATTRIBUTES) {
+        hadEarlier_ = (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
         if ((old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             Fail(kDirectoryNotSupported);
             return;
@@ -94,8 +96,8 @@ PrimeListFile::~PrimeListFile() {
         ::DeleteFileW(Beside(path_, tempName_).c_str());
 }
 
-// A generation keeps its temporary file open, without sharing deletion, for as long as it
-// writes, and the system closes the file when the process dies; so a temporary file that can be
+// A generation keeps its temporary file open, sharing nothing, from its creation until it is
+// the list, and the system closes the file when the process dies; so a marked file that can be
 // deleted is an abandoned one, and one still being written simply refuses.
 void PrimeListFile::RemoveLeftovers() {
     WIN32_FIND_DATAW found;
@@ -106,8 +108,9 @@ void PrimeListFile::RemoveLeftovers() {
         return;
     do {
         const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((found.dwFileAttributes & notAFile) == 0 && IsTempName(found.cFileName))
-            ::DeleteFileW((path_.parent_path() / found.cFileName).c_str());
+        if ((found.dwFileAttributes & notAFile) == 0 && IsTempName(found.cFileName, name_) &&
+            ::DeleteFileW((path_.parent_path() / found.cFileName).c_str()))
+            freed_ += (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -115,10 +118,10 @@ void PrimeListFile::RemoveLeftovers() {
 void PrimeListFile::CreateTemp() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = NewTempName();
-        // Readers are welcome; deleting or renaming it is not, see RemoveLeftovers.
-        const HANDLE file =
-            ::CreateFileW(Beside(path_, candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared with nobody from its first moment, so no clean-up can delete it, and it can
+        // still be renamed through this handle.
+        const HANDLE file = ::CreateFileW(Beside(path_, candidate).c_str(), GENERIC_WRITE | DELETE,
+                                          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             file_ = file;
             tempName_ = std::move(candidate);
@@ -131,6 +134,11 @@ void PrimeListFile::CreateTemp() {
         }
     }
     Fail(ERROR_FILE_EXISTS);
+}
+
+// An open file keeps its folder from being moved or deleted on Windows.
+bool PrimeListFile::FolderInPlace() {
+    return ok();
 }
 
 bool PrimeListFile::Write(const char* data, std::size_t size) {
@@ -159,6 +167,8 @@ bool PrimeListFile::Flush(std::uint64_t /*upTo*/) {
     return true;
 }
 
+// Renamed through its own handle, so it is never closed, and so never deletable by another
+// run's clean-up, while it still has its temporary name.
 bool PrimeListFile::Commit() {
     if (!ok())
         return false;
@@ -166,19 +176,30 @@ bool PrimeListFile::Commit() {
         Fail(LastError());
         return false;
     }
-    const HANDLE file = file_;
-    file_ = nullptr;
-    if (!::CloseHandle(file)) {
-        Fail(LastError());
-        return false;
-    }
-    // Write-through: the move is on disk when the call returns, so no folder needs a flush.
-    if (!::MoveFileExW(Beside(path_, tempName_).c_str(), path_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring target = path_.wstring();
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), rename->FileName);
+    if (!::SetFileInformationByHandle(file_, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size()))) {
         Fail(LastError());
         return false;
     }
     committed_ = true;
+    tempName_.clear();
+    // Flushing the file once more takes its new name to the disk with it.
+    const bool flushed = ::FlushFileBuffers(file_);
+    const int flushError = flushed ? 0 : LastError();
+    const HANDLE file = file_;
+    file_ = nullptr;
+    if (!flushed || !::CloseHandle(file)) {
+        Fail(flushed ? LastError() : flushError);
+        return false;
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
-// Writes the prime list for a bound to a path, for the comparison in bench_prime_list.sh:
+// Writes the prime list for a bound the way the window does, disk check, clean-up and commit
+// included, for the comparison in bench_prime_list.sh:
 //   prime_list_bench BOUND PATH [--stop-after-ms MS]
-// With --stop-after-ms a stop is requested after MS milliseconds, and the time the writer took
-// to honour it is printed as well.
+// PATH is the folder, or the primes.txt in it. With --stop-after-ms a stop is requested after MS
+// milliseconds, and the time until the result came back is printed as well.
 #include "arithmetic/prime_list.hpp"
 
 #include <chrono>
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double bound = std::strtod(argv[1], nullptr);
-    const std::filesystem::path path = argv[2];
+    std::filesystem::path folder = argv[2];
+    if (folder.filename() == zintrova::PrimeListFile::kName)
+        folder = folder.has_parent_path() ? folder.parent_path() : ".";
     const int stopAfterMs = argc == 5 ? std::atoi(argv[4]) : -1;
 
     std::stop_source stopSource;
@@ -57,30 +60,28 @@ int main(int argc, char** argv) {
     };
 
     const auto start = Clock::now();
-    zintrova::PrimeListFile file(path.has_parent_path() ? path.parent_path() : ".",
-                                 path.filename().string());
-    auto status = zintrova::WritePrimesBelow(bound, file, stopSource.get_token(), progress);
-    const auto written = Clock::now();
-    if (status == zintrova::ListResult::Status::Written && !file.Commit())
-        status = zintrova::ListResult::Status::Failed;
+    const zintrova::ListResult result =
+        zintrova::WritePrimeList(folder, bound, stopSource.get_token(), progress);
     const auto end = Clock::now();
     if (stopper.joinable()) {
         stopper.request_stop();
         stopper.join();
     }
+    const bool stopped = result.status == zintrova::ListResult::Status::Stopped;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    static constexpr const char* kStatus[] = {"written", "stopped", "no-room", "failed"};
-    std::printf("status=%s seconds=%.3f commit_seconds=%.3f peak_rss_kib=%ld progress_calls=%d",
-                kStatus[static_cast<int>(status)], Seconds(end - start), Seconds(end - written),
+    const std::string_view status = zintrova::ToString(result.status);
+    std::printf("status=%.*s seconds=%.3f peak_rss_kib=%ld progress_calls=%d",
+                static_cast<int>(status.size()), status.data(), Seconds(end - start),
                 usage.ru_maxrss, reports);
     if (reports > 1)
         std::printf(" shortest_progress_gap_ms=%.1f", 1000 * Seconds(shortestGap));
-    if (status == zintrova::ListResult::Status::Stopped)
+    if (stopped)
         std::printf(" stop_latency_ms=%.2f", 1000 * Seconds(end - stopRequested));
-    if (status == zintrova::ListResult::Status::Failed)
-        std::printf(" error=\"%s\"", std::strerror(file.error()));
-    std::printf("\n");
-    return status == zintrova::ListResult::Status::Written ? 0 : 1;
+    if (!result.reason.empty())
+        std::printf(" reason=\"%s\"", result.reason.c_str());
+    std::printf(" path=%s\n", result.path.c_str());
+    std::fflush(stdout);
+    return result.status == zintrova::ListResult::Status::Written ? 0 : 1;
 }

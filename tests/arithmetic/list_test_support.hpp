@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-namespace zintrova::testing {
+namespace zintrova::test {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -51,9 +51,8 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 /// Names in folder that a generation's temporary file would have.
 inline std::vector<std::string> TempFilesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    const std::string prefix = PrimeListFile::TempPrefix(PrimeListFile::kName);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(prefix))
+        if (PrimeListFile::IsTempName(entry.path().filename(), PrimeListFile::kName))
             names.push_back(entry.path().filename().string());
     return names;
 }
@@ -71,8 +70,7 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
 }
 
 inline std::string StatusName(ListResult::Status status) {
-    static constexpr const char* kNames[] = {"Written", "Stopped", "NoRoom", "Failed"};
-    return kNames[static_cast<int>(status)];
+    return std::string(ToString(status));
 }
 
-} // namespace zintrova::testing
+} // namespace zintrova::test

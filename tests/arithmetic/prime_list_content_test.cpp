@@ -14,9 +14,9 @@
 namespace zintrova {
 namespace {
 
-using testing::FirstDifference;
-using testing::ReadFile;
-using testing::TempFolder;
+using test::FirstDifference;
+using test::ReadFile;
+using test::TempFolder;
 
 std::string WriteAndRead(double bound) {
     TempFolder folder;

@@ -14,11 +14,11 @@
 namespace zintrova {
 namespace {
 
-using testing::ReadFile;
-using testing::StatusName;
-using testing::TempFilesIn;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::StatusName;
+using test::TempFilesIn;
+using test::TempFolder;
+using test::WriteFile;
 
 class SmallDisk : public ::testing::Test {
   protected:

@@ -22,11 +22,11 @@ namespace zintrova {
 namespace {
 
 using Status = ListResult::Status;
-using testing::ReadFile;
-using testing::StatusName;
-using testing::TempFilesIn;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::StatusName;
+using test::TempFilesIn;
+using test::TempFolder;
+using test::WriteFile;
 
 std::string SystemText(int error) {
     return std::generic_category().message(error);

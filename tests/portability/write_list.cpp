@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         zintrova::WritePrimeList(argv[1], std::strtod(argv[2], nullptr), {}, [](double done) {
             std::fprintf(stderr, "\r%3.0f %%", 100 * done);
         });
-    static constexpr const char* kStatus[] = {"written", "stopped", "no room", "failed"};
-    std::printf("\n%s %s\n", kStatus[static_cast<int>(result.status)], result.reason.c_str());
+    const std::string_view status = zintrova::ToString(result.status);
+    std::printf("\n%.*s %s\n", static_cast<int>(status.size()), status.data(),
+                result.reason.c_str());
     return result.status == zintrova::ListResult::Status::Written ? 0 : 1;
 }
