@@ -119,15 +119,13 @@ ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
 
 // Without this the system ends the whole program, without a word, when a file size limit is
 // reached; with it the write fails with EFBIG, which the user is then told.
+// Looked at on every call, since a caller may have set it back. A handler of the caller's own
+// stays.
 void IgnoreFileSizeSignal() {
 #ifdef SIGXFSZ
-    static const bool ignored = [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(SIGXFSZ, SIG_IGN);
-        return true;
-    }();
-    (void)ignored;
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

@@ -270,17 +270,14 @@ bool PrimeListFile::Commit() {
         Fail(errno);
         return false;
     }
-    committed_ = true;
     tempName_.clear();
-    // The list is in the folder opened at the start; if that folder has moved meanwhile, the
-    // path reported would lead elsewhere.
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0 || !SameFile(held, named)) {
-        Fail(kFolderGone);
-        return false;
-    }
+    committed_ = true;
     ::fchmod(fd_, listMode_);
+    // The list is in the folder opened at the start; if that folder has moved meanwhile, the
+    // path reported would lead elsewhere. (The file itself may already be another writer's
+    // newer list, which is as it should be.)
+    if (!FolderInPlace())
+        return false;
     // Makes the rename itself durable. Some file systems cannot flush a folder, which is fine.
     if (folderFlush.load()(dir_) != 0 && errno != EINVAL) {
         Fail(errno);

@@ -4,11 +4,16 @@
 #include "list_test_support.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zintrova {
@@ -41,6 +46,7 @@ class SmallDisk : public ::testing::Test {
     std::filesystem::path list() const { return folder_ / "primes.txt"; }
 
     void ExpectEarlierListKept() const {
+        WaitForListReleases();
         EXPECT_EQ(ReadFile(list()), kOldList);
         EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
     }
@@ -86,6 +92,55 @@ TEST_F(SmallDisk, ListLargerThanTheFreeSpaceIsRefusedAndOneThatFitsIsWritten) {
     EXPECT_EQ(StatusName(written.status), "Written");
     // 4, 21, 143, 1061 and 8363 primes of one to five digits, in d + 4 bytes each.
     EXPECT_EQ(std::filesystem::file_size(list()), 4u * 5 + 21 * 6 + 143 * 7 + 1061 * 8 + 8363 * 9);
+}
+
+// A run killed mid-write, and an abandoned temporary file as a run without nameless files would
+// leave, together hold more than the disk can spare beside the new list. What they hold counts
+// as free, so the same list is written.
+TEST_F(SmallDisk, LeftoversOfKilledRunsDoNotCrowdOutTheList) {
+    constexpr double kBound = 3e6; // about 2.4 MB of list on the 4 MB disk
+    std::filesystem::remove(list());
+    {
+        const int fd = ::open((folder_ / ".primes.txt.zintrova-Ab12Cd34").c_str(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 * 1024, 'x');
+        for (int i = 0; i < 24; ++i)
+            ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        ::close(fd);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WritePrimeList(folder_.path(), kBound);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const ListResult result = WritePrimeList(folder_.path(), kBound);
+    EXPECT_EQ(StatusName(result.status), "Written") << result.reason;
+    WaitForListReleases();
+    EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+}
+
+// A list just larger than the free space: the two figures must differ as the sizes do.
+TEST_F(SmallDisk, RefusalShowsTwoDifferentFigures) {
+    const double available = static_cast<double>(std::filesystem::space(folder_.path()).available);
+    double low = 3;
+    double high = 1e9;
+    while (high - low > 1) {
+        const double middle = std::floor((low + high) / 2);
+        (ListSizeUpperBound(middle) > available ? high : low) = middle;
+    }
+    const ListResult refused = WritePrimeList(folder_.path(), high);
+    ASSERT_EQ(StatusName(refused.status), "NoRoom");
+    const std::regex figures(R"(needs up to (.+), but only (.+) is free)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(refused.reason, match, figures)) << refused.reason;
+    EXPECT_NE(match[1].str(), match[2].str()) << refused.reason;
+    ExpectEarlierListKept();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <pwd.h>
 #include <random>
 #include <regex>
@@ -40,6 +41,7 @@ class EarlierList : public ::testing::Test {
     std::filesystem::path list() const { return folder_ / "primes.txt"; }
 
     void ExpectEarlierListKept() const {
+        WaitForListReleases();
         EXPECT_EQ(ReadFile(list()), kOldList);
         EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
     }
@@ -81,15 +83,43 @@ TEST_P(RefusedBound, KeepsItAndGivesBothSizes) {
     const std::regex size(R"(\d(\.\d+)?(e\+\d+)? (bytes|kB|MB|GB|TB|PB|EB))");
     const auto sizes =
         std::distance(std::sregex_iterator(result.reason.begin(), result.reason.end(), size), {});
-    EXPECT_EQ(sizes, std::isinf(GetParam()) ? 1 : 2) << result.reason;
-    EXPECT_NE(result.reason.find(std::isinf(GetParam()) ? "unlimited" : "up to"), std::string::npos)
-        << result.reason;
+    EXPECT_EQ(sizes, 2) << result.reason;
+    EXPECT_NE(result.reason.find("up to"), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.earlierKept);
     ExpectEarlierListKept();
 }
 
-// No disk holds the list below 1e18 (some 670 PB); the others are beyond any count.
-INSTANTIATE_TEST_SUITE_P(Huge, RefusedBound,
-                         ::testing::Values(1e18, 1e300, std::numeric_limits<double>::infinity()));
+// No disk holds the list below 1e18 (some 670 PB); the other is beyond any count.
+INSTANTIATE_TEST_SUITE_P(Huge, RefusedBound, ::testing::Values(1e18, 1e300));
+
+// The entry rules never pass these, but the function itself must not write an empty list for
+// them either.
+class ImpossibleBound : public EarlierList, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ImpossibleBound, FailsAndWritesNothing) {
+    const ListResult result = WritePrimeList(folder_.path(), GetParam());
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, "The bound must be a finite number of at least 3.");
+    EXPECT_TRUE(result.earlierKept);
+    ExpectEarlierListKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiniteOrBelowThree, ImpossibleBound,
+                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::infinity(), -5.0, 0.0, 2.0,
+                                           2.999));
+
+TEST(NoEarlierList, FailureDoesNotClaimOneIsKept) {
+    const TempFolder folder;
+    const ListResult refused = WritePrimeList(folder.path(), 2);
+    EXPECT_EQ(StatusName(refused.status), "Failed");
+    EXPECT_FALSE(refused.earlierKept);
+    const ListResult noRoom = WritePrimeList(folder.path(), 1e18);
+    EXPECT_EQ(StatusName(noRoom.status), "NoRoom");
+    EXPECT_FALSE(noRoom.earlierKept);
+    EXPECT_FALSE(std::filesystem::exists(folder / "primes.txt"));
+}
 
 TEST_F(EarlierList, ListInPlaceOfAFolderFailsAndKeepsTheFolder) {
     const TempFolder other;
@@ -108,17 +138,6 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, SystemText(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
-}
-
-TEST(MissingFolder, FolderRemovedWhileWritingFails) {
-    const TempFolder parent;
-    const std::filesystem::path folder = parent / "list";
-    std::filesystem::create_directory(folder);
-    const ListResult result =
-        WritePrimeList(folder, 1e6, {}, [&](double) { std::filesystem::remove_all(folder); });
-    EXPECT_EQ(StatusName(result.status), "Failed");
-    EXPECT_EQ(result.reason, SystemText(ENOENT));
-    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // Runs a generation in a child process prepared by `prepare`, since limits and identities
@@ -150,15 +169,18 @@ ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Pr
     return {static_cast<Status>(report[0] - '0'), report.substr(1), {}};
 }
 
-TEST_F(EarlierList, FailedWriteKeepsIt) {
-    // The file size limit stops the writing half-way, with EFBIG instead of the signal.
+// The file size limit stops the writing half-way. The child leaves the signal as the system
+// sets it, so a signal death shows as a child that never reports.
+TEST_F(EarlierList, FileSizeLimitFailsAsFileTooLargeAndKeepsIt) {
     const ListResult result = GenerateInChild(folder_.path(), 1e7, [] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{1u << 20, 1u << 20};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, SystemText(EFBIG));
+    EXPECT_EQ(result.reason, "File too large");
+    WaitForListReleases();
     ExpectEarlierListKept();
 }
 
@@ -188,7 +210,9 @@ TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
 // SIGKILL at random moments: before, during and after the writing. The list is then the earlier
 // one or the complete new one, never anything in between, and the next generation clears up.
 TEST_F(EarlierList, KilledWriterLeavesTheEarlierOrTheCompleteList) {
-    constexpr double kBound = 3e7;
+    // Small enough to be cheap, large enough that a kill lands mid-write: the moments below spread
+    // over one and a half usual runs.
+    constexpr double kBound = 1e7;
     const TempFolder reference;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(StatusName(WritePrimeList(reference.path(), kBound).status), "Written");
@@ -223,35 +247,75 @@ TEST_F(EarlierList, KilledWriterLeavesTheEarlierOrTheCompleteList) {
     EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
 }
 
+// Only this program's marked names are its own; a lock marks one still being written.
 TEST_F(EarlierList, NextGenerationRemovesOnlyAbandonedTemporaryFiles) {
-    WriteFile(folder_ / ".primes.txt.Ab12Cd", "abandoned by a killed run");
-    WriteFile(folder_ / ".primes.txt.notes", "not one of ours: the name is too short");
-    // A generation still writing holds a lock on its file.
-    WriteFile(folder_ / ".primes.txt.Xy34Zw", "still being written");
-    const int busy = ::open((folder_ / ".primes.txt.Xy34Zw").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    const std::string abandoned = ".primes.txt.zintrova-Ab12Cd34";
+    const std::string busy = ".primes.txt.zintrova-Xy34Zw56";
+    const std::vector<std::string> foreign = {
+        ".primes.txt.backup",           // a user's copy
+        ".primes.txt.0ZVrlP",           // rsync's temporary file
+        ".primes.txt.Ab12Cd",           // six characters, as other tools use
+        ".primes.txt.zintrova-Ab12Cd3", // one character short
+        ".primes.txt.zintrova-Ab12_d34",
+        ".primes.txt.zintrova-Ab12Cd34.x",
+        "primes.txt~",
+        ".other.txt.zintrova-Ab12Cd34"};
+    WriteFile(folder_ / abandoned, "abandoned by a killed run");
+    for (const std::string& name : foreign)
+        WriteFile(folder_ / name, "not ours: " + name);
+    WriteFile(folder_ / busy, "still being written");
+    const int held = ::open((folder_ / busy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     ASSERT_EQ(StatusName(WritePrimeList(folder_.path(), 20).status), "Written");
-    ::close(busy);
-    EXPECT_FALSE(std::filesystem::exists(folder_ / ".primes.txt.Ab12Cd"));
-    EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.Xy34Zw"));
-    EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.notes"));
+    ::close(held);
+    WaitForListReleases();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / abandoned));
+    EXPECT_EQ(ReadFile(folder_ / busy), "still being written");
+    for (const std::string& name : foreign)
+        EXPECT_EQ(ReadFile(folder_ / name), "not ours: " + name) << name;
 }
 
-TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
-    std::filesystem::permissions(list(), std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write |
-                                             std::filesystem::perms::group_read);
-    const ListResult result = WritePrimeList(folder_.path(), 20);
+// An earlier list's access rights carry over, whatever they are; a new list gets what the
+// umask leaves of 0666, as any new file.
+struct ModeCase {
+    const char* name;
+    int earlierMode; // -1: no earlier list
+    unsigned umask;
+    unsigned expected;
+};
+
+class ListMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ListMode, IsTheEarlierListsOrTheUmasks) {
+    const ModeCase& c = GetParam();
+    const TempFolder folder;
+    const std::filesystem::path list = folder / "primes.txt";
+    if (c.earlierMode >= 0) {
+        WriteFile(list, "earlier");
+        ASSERT_EQ(::chmod(list.c_str(), static_cast<mode_t>(c.earlierMode)), 0);
+    }
+    const mode_t previous = ::umask(c.umask);
+    const ListResult result = WritePrimeList(folder.path(), 20);
+    ::umask(previous);
     EXPECT_EQ(StatusName(result.status), "Written");
     EXPECT_EQ(result.reason, "");
-    EXPECT_EQ(ReadFile(list()), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n 17 \r\n 19 \r\n");
-    EXPECT_EQ(std::filesystem::status(list()).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
-    EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(list), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n 17 \r\n 19 \r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ListMode,
+                         ::testing::Values(ModeCase{"SharedWithEveryone", 0666, 022, 0666},
+                                           ModeCase{"OwnerAndGroupRead", 0640, 022, 0640},
+                                           ModeCase{"WriteOnly", 0200, 022, 0200},
+                                           ModeCase{"NewUnderUsualUmask", -1, 022, 0644},
+                                           ModeCase{"NewUnderOpenUmask", -1, 0, 0666},
+                                           ModeCase{"NewUnderClosedUmask", -1, 077, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The list goes into the folder it is given, also when that is the working directory by a
 // relative name; the path reported is absolute either way.

@@ -1,0 +1,162 @@
+// The list's folder is shared with other writers and other programs, and may change under the
+// writer's feet: other writers' files are never touched, a moved folder is never reported as
+// written, and the folder's name is taken as the system gives it. POSIX only: these tests fork,
+// rename open folders and make names that are not UTF-8.
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zintrova {
+namespace {
+
+using test::ReadFile;
+using test::StatusName;
+using test::TempFilesIn;
+using test::TempFolder;
+using test::WriteFile;
+
+// Several processes write lists of different bounds into one folder at once, over and over.
+// Every run must succeed, and the list left at the end must be one of the complete lists.
+TEST(ConcurrentWriters, AllSucceedAndTheListIsAlwaysComplete) {
+    constexpr int kWriters = 4;
+    constexpr int kRuns = 25;
+    const TempFolder folder;
+    std::set<std::string> complete;
+    for (int w = 0; w < kWriters; ++w) {
+        const TempFolder reference;
+        ASSERT_EQ(StatusName(WritePrimeList(reference.path(), 100001 + 30 * w).status), "Written");
+        complete.insert(ReadFile(reference / "primes.txt"));
+    }
+    ASSERT_EQ(complete.size(), static_cast<std::size_t>(kWriters));
+
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int run = 0; run < kRuns; ++run)
+                failures += WritePrimeList(folder.path(), 100001 + 30 * w).status !=
+                            ListResult::Status::Written;
+            ::_exit(failures);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed runs of one writer";
+    }
+    EXPECT_EQ(complete.count(ReadFile(folder / "primes.txt")), 1u);
+    EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
+}
+
+// What happens to the folder on the writer's first progress report.
+struct FolderChange {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> change;
+    bool leavesOldList; // a folder by the old name holds an old list afterwards
+};
+
+class FolderChangedMidWrite : public ::testing::TestWithParam<FolderChange> {};
+
+// Long enough that the writing is still under way when the change is noticed. The check for
+// the notice is generous: well before the end of the list.
+TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
+    const TempFolder parent;
+    const std::filesystem::path folder = parent / "d";
+    std::filesystem::create_directory(folder);
+    bool changed = false;
+    double lastFraction = 0;
+    const ListResult result = WritePrimeList(folder, 2e9, {}, [&](double fraction) {
+        lastFraction = fraction;
+        if (!changed)
+            GetParam().change(folder);
+        changed = true;
+    });
+    WaitForListReleases();
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, "The folder was moved or deleted while the list was being written.");
+    EXPECT_FALSE(result.earlierKept);
+    EXPECT_FALSE(result.replaced);
+    EXPECT_LT(lastFraction, 0.9);
+    if (GetParam().leavesOldList) {
+        EXPECT_EQ(ReadFile(folder / "primes.txt"), "old list");
+    }
+    // No new list anywhere, not even in the moved folder.
+    int lists = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(parent.path()))
+        lists += entry.path().filename() == "primes.txt";
+    EXPECT_EQ(lists, GetParam().leavesOldList ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FolderChangedMidWrite,
+    ::testing::Values(FolderChange{"MovedAndReplacedByAnOldOne",
+                                   [](const std::filesystem::path& folder) {
+                                       std::filesystem::rename(folder, folder.parent_path() / "d2");
+                                       std::filesystem::create_directory(folder);
+                                       WriteFile(folder / "primes.txt", "old list");
+                                   },
+                                   true},
+                      FolderChange{"Moved",
+                                   [](const std::filesystem::path& folder) {
+                                       std::filesystem::rename(folder, folder.parent_path() / "d2");
+                                   },
+                                   false},
+                      FolderChange{"Deleted",
+                                   [](const std::filesystem::path& folder) {
+                                       std::filesystem::remove_all(folder);
+                                   },
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The working folder is used by its own bytes, also when they are not UTF-8; the path reported
+// leads to the list.
+TEST(WorkingFolder, NameThatIsNotUtf8) {
+    const TempFolder parent;
+    const std::filesystem::path folder = parent.path() / std::string("\xff\xfe");
+    std::filesystem::create_directory(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const ListResult relative = WritePrimeList(".", 10);
+    const ListResult absolute = WritePrimeList(std::filesystem::current_path(), 12);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(StatusName(relative.status), "Written") << relative.reason;
+    EXPECT_EQ(relative.path, folder / "primes.txt");
+    EXPECT_EQ(StatusName(absolute.status), "Written") << absolute.reason;
+    EXPECT_EQ(absolute.path, folder / "primes.txt");
+    EXPECT_EQ(ReadFile(absolute.path), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n");
+}
+
+// After the rename the new list is in place, even if making the rename durable fails; the
+// result says so instead of claiming the earlier list is kept.
+TEST(FolderFlush, FailingAfterTheRenameSaysTheListIsReplaced) {
+    const TempFolder folder;
+    WriteFile(folder / "primes.txt", "earlier list");
+    PrimeListFile::SetFolderFlush([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const ListResult result = WritePrimeList(folder.path(), 10);
+    PrimeListFile::SetFolderFlush(nullptr);
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, std::generic_category().message(EIO));
+    EXPECT_TRUE(result.replaced);
+    EXPECT_FALSE(result.earlierKept);
+    EXPECT_EQ(ReadFile(folder / "primes.txt"), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
+    EXPECT_EQ(result.path, folder / "primes.txt");
+}
+
+} // namespace
+} // namespace zintrova
