@@ -5,7 +5,6 @@
 #include "arithmetic/number_entry.hpp"
 #include "windows/prime_check_window.hpp"
 
-#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
@@ -16,12 +15,9 @@ using zintrova::EntryOutcome;
 using zintrova::ListResult;
 using zintrova::Verdict;
 
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
-QString fromPath(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.u16string());
+/// The sentence about an earlier list, where there is one to speak of.
+QString earlierListSentence(const ListResult& result) {
+    return result.earlierKept ? QStringLiteral("  The earlier list is kept.") : QString();
 }
 
 /// Tells the user why the entry was refused, if it was; true when the command goes on. The two
@@ -122,7 +118,9 @@ void PrimeCheckWindow::runGenerateCommand() {
     }
     enterBusy();
     showWork(true, true);
-    const std::filesystem::path folder = toPath(QDir::currentPath());
+    // The working folder as the system names it: Qt's own idea of it is decoded text, which
+    // loses a name that is not in the system's encoding.
+    const std::filesystem::path folder = ".";
     const double bound = entry.value;
     job_.start(
         [this, folder, bound](std::stop_token stop) {
@@ -146,7 +144,7 @@ void PrimeCheckWindow::finishGenerate(const ListResult& result) {
         services_.showMessage(this, QStringLiteral("Primes successfully generated"),
                               MessageStyle::Plain);
         restoreButtons();
-        setListPath(fromPath(result.path));
+        setListPath(result.path);
         return;
     case ListResult::Status::Stopped:
         break;
@@ -154,17 +152,27 @@ void PrimeCheckWindow::finishGenerate(const ListResult& result) {
         restoreButtons();
         services_.showMessage(
             this,
-            QStringLiteral("The prime list was not written: it would not fit on the disk.  The "
-                           "earlier list is kept.\n\n%1")
-                .arg(QString::fromStdString(result.reason)),
+            QStringLiteral("The prime list was not written: it would not fit on the disk.%1\n\n%2")
+                .arg(earlierListSentence(result), QString::fromStdString(result.reason)),
             MessageStyle::Exclamation);
         return;
     case ListResult::Status::Failed:
         restoreButtons();
+        if (result.replaced) {
+            // The new list is in place; only its safety through a system crash is in doubt.
+            setListPath(result.path);
+            services_.showMessage(
+                this,
+                QStringLiteral("The prime list was written, but the system could not confirm "
+                               "that its new name is safe on the disk.\n\n%1")
+                    .arg(QString::fromStdString(result.reason)),
+                MessageStyle::Exclamation);
+            return;
+        }
         services_.showMessage(
             this,
-            QStringLiteral("The prime list could not be written.  The earlier list is kept.\n\n%1")
-                .arg(QString::fromStdString(result.reason)),
+            QStringLiteral("The prime list could not be written.%1\n\n%2")
+                .arg(earlierListSentence(result), QString::fromStdString(result.reason)),
             MessageStyle::Exclamation);
         return;
     }

@@ -171,13 +171,21 @@ void PrimeCheckWindow::leaveBusy() {
     restoreButtons();
 }
 
-void PrimeCheckWindow::setListPath(const QString& absolutePath) {
+void PrimeCheckWindow::setListPath(const std::filesystem::path& absolutePath) {
     listPath_ = absolutePath;
     mnuView_->setEnabled(true);
 }
 
-QString PrimeCheckWindow::listPath() const {
+void PrimeCheckWindow::setListPath(const QString& absolutePath) {
+    setListPath(std::filesystem::path(absolutePath.toStdU16String()));
+}
+
+const std::filesystem::path& PrimeCheckWindow::listFile() const {
     return listPath_;
+}
+
+QString PrimeCheckWindow::listPath() const {
+    return shownPath(listPath_);
 }
 
 void PrimeCheckWindow::viewList() {

@@ -6,6 +6,7 @@
 #include "windows/services.hpp"
 
 #include <QMainWindow>
+#include <filesystem>
 
 class QAction;
 class QProgressBar;
@@ -27,8 +28,13 @@ class PrimeCheckWindow : public QMainWindow {
     /// The whole way back to idle: restoreCaption(), then restoreButtons().
     void leaveBusy();
 
-    /// Remembers where the list just completed was written and makes View usable.
+    /// Remembers where the list just completed was written and makes View usable. The path is
+    /// kept as the system gives it, whatever the encoding of its names.
+    void setListPath(const std::filesystem::path& absolutePath);
     void setListPath(const QString& absolutePath);
+    /// The path View opens.
+    const std::filesystem::path& listFile() const;
+    /// The same path as the user reads it.
     QString listPath() const;
 
   signals:
@@ -65,7 +71,7 @@ class PrimeCheckWindow : public QMainWindow {
     QAction* mnuView_ = nullptr;
     QProgressBar* prgWork_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
-    QString listPath_;
+    std::filesystem::path listPath_;
     bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.
     zintrova::BackgroundJob job_{this};

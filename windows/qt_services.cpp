@@ -45,15 +45,32 @@ void QtServices::soundBeep() {
     QApplication::beep();
 }
 
-bool QtServices::openInEditor(const QString& absolutePath, QString* reason) {
-    const QString shown = QDir::toNativeSeparators(absolutePath);
-    if (!QFileInfo(absolutePath).isFile()) {
+namespace {
+
+// The file's URL from the path's own bytes, percent-encoded, so that no byte is lost to a
+// decoding on the way to the desktop.
+QUrl fileUrl(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QUrl::fromLocalFile(QString::fromStdWString(path.native()));
+#else
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") +
+                                 QByteArray::fromStdString(path.native()).toPercentEncoding("/"),
+                             QUrl::StrictMode);
+#endif
+}
+
+} // namespace
+
+bool QtServices::openInEditor(const std::filesystem::path& absolutePath, QString* reason) {
+    const QString shown = QDir::toNativeSeparators(shownPath(absolutePath));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(absolutePath, error)) {
         if (reason) {
             *reason = QStringLiteral("The file %1 does not exist.").arg(shown);
         }
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath))) {
+    if (!QDesktopServices::openUrl(fileUrl(absolutePath))) {
         if (reason) {
             *reason =
                 QStringLiteral("The desktop could not start a text editor for %1.").arg(shown);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
+#include <filesystem>
 
 class QWidget;
 
@@ -23,8 +25,9 @@ class Services {
     virtual void soundBeep() = 0;
 
     /// Opens the file in the desktop's text editor without waiting for it. Gives false, with a
-    /// sentence for the user in *reason, when no editor could be started.
-    virtual bool openInEditor(const QString& absolutePath, QString* reason) = 0;
+    /// sentence for the user in *reason, when no editor could be started. The path is the
+    /// system's own, so that a name in no known encoding still leads to the file.
+    virtual bool openInEditor(const std::filesystem::path& absolutePath, QString* reason) = 0;
 
     /// Ends the whole program at once, without any question.
     virtual void endProgram() = 0;
@@ -34,3 +37,13 @@ class Services {
     Services(const Services&) = default;
     Services& operator=(const Services&) = default;
 };
+
+/// A path as the user reads it. Only for showing: a name that is not in the system's encoding
+/// comes out with replacement characters.
+inline QString shownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}

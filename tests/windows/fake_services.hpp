@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 /// A recording stand-in for the desktop services: nothing modal ever opens, every call is
 /// written down in order, and the answers to askText are scripted.
@@ -29,6 +31,8 @@ class FakeServices : public Services {
     QStringList prompts;
     QList<Message> messages;
     QStringList openedPaths;
+    /// The same, as the system's own paths.
+    std::vector<std::filesystem::path> openedFiles;
     int beeps = 0;
     int endRequests = 0;
 
@@ -59,9 +63,10 @@ class FakeServices : public Services {
         ++beeps;
     }
 
-    bool openInEditor(const QString& absolutePath, QString* reason) override {
+    bool openInEditor(const std::filesystem::path& absolutePath, QString* reason) override {
         *journal << QStringLiteral("openInEditor");
-        openedPaths << absolutePath;
+        openedPaths << shownPath(absolutePath);
+        openedFiles.push_back(absolutePath);
         if (!editorStarts && reason) {
             *reason = editorFailure;
         }

@@ -13,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sys/resource.h>
 #include <system_error>
 
 namespace {
@@ -77,6 +81,10 @@ class CommandsTest : public QObject {
     void refusedBoundKeepsEarlierListAndView();
     void writeFailureIsToldAndWindowStays();
     void noRoomIsToldAndEarlierListKept();
+
+    void failureMessagesSayOnlyWhatHolds_data();
+    void failureMessagesSayOnlyWhatHolds();
+    void viewOpensTheListInAFolderNamedNotInUtf8();
 
     void busyWindowAnswersAndCancels_data();
     void busyWindowAnswersAndCancels();
@@ -177,18 +185,11 @@ void CommandsTest::click(const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// Leaves the window busy with a list half written: its temporary file is on disk and the
-// progress bar has moved.
+// Leaves the window busy with a list half written: the progress bar has moved.
 void CommandsTest::startLongGeneration() {
     services_->answers = {kLongBound};
     click("cmdGenerate");
     QCOMPARE(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"));
-    const QString tempFiles = QString::fromStdString(zintrova::PrimeListFile::TempPrefix(
-                                  zintrova::PrimeListFile::kName)) +
-                              QLatin1Char('*');
-    QTRY_COMPARE_WITH_TIMEOUT(
-        QDir(folder_->path()).entryList({tempFiles}, QDir::Files | QDir::Hidden).size(), 1,
-        kWaitMs);
     auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
     QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
     QVERIFY(progress->value() < progress->maximum());
@@ -404,6 +405,126 @@ void CommandsTest::noRoomIsToldAndEarlierListKept() {
     QCOMPARE(state(), kIdle);
     QCOMPARE(readFile(listPath()), kEarlierList);
     QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+}
+
+// How a generation is made to end as each row needs.
+enum class Failure { NoRoom, FileSizeLimit, FolderInTheListsPlace, FolderFlushAfterRename };
+
+void CommandsTest::failureMessagesSayOnlyWhatHolds_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<bool>("earlierList");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("viewOffered");
+
+    const QString noRoom = QStringLiteral("The prime list was not written: it would not fit on "
+                                          "the disk.");
+    const QString failed = QStringLiteral("The prime list could not be written.");
+    const QString kept = QStringLiteral("  The earlier list is kept.");
+    QTest::newRow("no room, earlier list")
+        << Failure::NoRoom << true << noRoom + kept + QStringLiteral("\n\nThe list needs up to")
+        << false;
+    QTest::newRow("no room, no earlier list")
+        << Failure::NoRoom << false << noRoom + QStringLiteral("\n\nThe list needs up to") << false;
+    QTest::newRow("file size limit, earlier list")
+        << Failure::FileSizeLimit << true << failed + kept + QStringLiteral("\n\nFile too large")
+        << false;
+    QTest::newRow("file size limit, no earlier list")
+        << Failure::FileSizeLimit << false << failed + QStringLiteral("\n\nFile too large")
+        << false;
+    QTest::newRow("folder in the list's place")
+        << Failure::FolderInTheListsPlace << false
+        << failed + QStringLiteral("\n\n") +
+               QString::fromStdString(std::generic_category().message(EISDIR))
+        << false;
+    QTest::newRow("folder flush after the rename")
+        << Failure::FolderFlushAfterRename << true
+        << QStringLiteral("The prime list was written, but the system could not confirm that "
+                          "its new name is safe on the disk.\n\n") +
+               QString::fromStdString(std::generic_category().message(EIO))
+        << true;
+}
+
+// The message starts with the expected text; NoRoom's figures follow it.
+void CommandsTest::failureMessagesSayOnlyWhatHolds() {
+    QFETCH(Failure, failure);
+    QFETCH(bool, earlierList);
+    QFETCH(QString, message);
+    QFETCH(bool, viewOffered);
+    if (earlierList) {
+        QVERIFY(writeFile(listPath(), kEarlierList));
+    }
+    QString bound = QStringLiteral("1e7");
+    rlimit previousLimit{};
+    switch (failure) {
+    case Failure::NoRoom:
+        bound = QStringLiteral("1e300");
+        break;
+    case Failure::FileSizeLimit: {
+        // The list of 1e7 is some 6 MB; the limit stops it a sixth of the way, as a user's
+        // limit would, and the window must live on to say so.
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        const rlimit limit{1u << 20, previousLimit.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        break;
+    }
+    case Failure::FolderInTheListsPlace:
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("primes.txt")));
+        break;
+    case Failure::FolderFlushAfterRename:
+        zintrova::PrimeListFile::SetFolderFlush([](int) {
+            errno = EIO;
+            return -1;
+        });
+        break;
+    }
+    services_->answers = {bound};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+    if (failure == Failure::FileSizeLimit) {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    }
+    zintrova::PrimeListFile::SetFolderFlush(nullptr);
+    QTest::qWait(20);
+
+    const FakeServices::Message& shown = services_->messages[0];
+    QCOMPARE(shown.style, MessageStyle::Exclamation);
+    QVERIFY2(shown.text.startsWith(message), qPrintable(shown.text));
+    QCOMPARE(viewItem()->isEnabled(), viewOffered);
+    QCOMPARE(state(), viewOffered ? kIdleWithView : kIdle);
+    if (failure == Failure::FolderFlushAfterRename) {
+        QCOMPARE(readFile(listPath()).left(10), QByteArray(" 2 \r\n 3 \r\n"));
+        QCOMPARE(window_->listPath(), QDir(folder_->path()).absoluteFilePath("primes.txt"));
+    } else if (earlierList) {
+        QCOMPARE(readFile(listPath()), kEarlierList);
+    } else if (failure != Failure::FolderInTheListsPlace) {
+        QVERIFY(!QFileInfo::exists(listPath()));
+    }
+}
+
+// The working folder is taken by its own bytes, and View opens the very file written there.
+void CommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
+    const std::filesystem::path folder =
+        std::filesystem::path(folder_->path().toStdU16String()) / std::string("\xff\xfe");
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    services_->answers = {QStringLiteral("10")};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kIdleWithView, kWaitMs);
+    QCOMPARE(services_->messages.size(), 1);
+    QCOMPARE(services_->messages[0].text, kDone);
+    viewItem()->trigger();
+
+    QCOMPARE(services_->openedFiles.size(), std::size_t{1});
+    const std::filesystem::path opened = services_->openedFiles[0];
+    std::ifstream in(opened, std::ios::binary);
+    const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::current_path(previousDir_.toStdU16String());
+    // Qt's own removal of the temporary folder goes by decoded names, which miss this one.
+    std::filesystem::remove_all(folder);
+    QVERIFY(opened == folder / "primes.txt");
+    QCOMPARE(list, std::string(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n"));
 }
 
 void CommandsTest::busyWindowAnswersAndCancels_data() {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -50,6 +52,7 @@ class QtServicesTest : public QObject {
     void askTextKeepsALongPaste();
     void showMessage_data();
     void showMessage();
+    void openInEditorHandsTheFileToTheDesktop_data();
     void openInEditorHandsTheFileToTheDesktop();
     void openInEditorExplainsAMissingFile();
     void openInEditorExplainsAMissingOpener();
@@ -151,13 +154,23 @@ void QtServicesTest::showMessage() {
     QCOMPARE(parent, &owner);
 }
 
+void QtServicesTest::openInEditorHandsTheFileToTheDesktop_data() {
+    QTest::addColumn<QByteArray>("folderName");
+    QTest::newRow("plain") << QByteArray("lists");
+    QTest::newRow("space and accent") << QByteArray("my lists \xc3\xa9");
+    // Not UTF-8: the path's own bytes must reach the desktop, not a decoded guess.
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe");
+}
+
 void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    QFile file(list);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QFETCH(QByteArray, folderName);
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const std::filesystem::path folder =
+        std::filesystem::path(parent.path().toStdU16String()) / folderName.toStdString();
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path list = folder / "primes.txt";
+    std::ofstream(list) << " 2 \r\n";
     OpenerRecorder opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
 
@@ -168,7 +181,12 @@ void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
     QVERIFY(started);
     QCOMPARE(reason, QStringLiteral("untouched"));
     QCOMPARE(opener.opened.size(), 1);
-    QCOMPARE(opener.opened[0].toLocalFile(), list);
+    QCOMPARE(opener.opened[0].scheme(), QStringLiteral("file"));
+    const QByteArray opened =
+        QByteArray::fromPercentEncoding(opener.opened[0].path(QUrl::FullyEncoded).toLatin1());
+    // Qt's own removal of the folder goes by decoded names, which miss a name not in UTF-8.
+    std::filesystem::remove_all(folder);
+    QCOMPARE(opened, QByteArray::fromStdString(list.native()));
 }
 
 void QtServicesTest::openInEditorExplainsAMissingFile() {
@@ -179,7 +197,8 @@ void QtServicesTest::openInEditorExplainsAMissingFile() {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
 
     QString reason;
-    const bool started = services_.openInEditor(list, &reason);
+    const bool started =
+        services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QVERIFY(!started);
@@ -199,7 +218,7 @@ void QtServicesTest::openInEditorExplainsAMissingOpener() {
 
     QString reason;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openDocument")));
-    QVERIFY(!services_.openInEditor(list, &reason));
+    QVERIFY(!services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason));
     QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
     QVERIFY2(reason.contains(QStringLiteral("editor")), qPrintable(reason));
 }
