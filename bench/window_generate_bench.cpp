@@ -1,10 +1,11 @@
 // Generates the prime list from the main window, as the user does, for the comparison with
 // prime_list_bench in bench_window.sh:
-//   window_generate_bench BOUND FOLDER
+//   window_generate_bench BOUND FOLDER [--esc-after-ms MS]
 // The window runs on the offscreen platform with its dialogs answered by a script: the prompt
 // gets BOUND, and the done message ends the program. The list is written to FOLDER/primes.txt.
 // Prints the time from the click on cmdGenerate to the done message, in prime_list_bench's
-// format, and how often the progress bar moved.
+// format, and how often the progress bar moved. With --esc-after-ms the user presses Esc after MS
+// milliseconds instead, and the time from the key to the idle window is printed.
 #include "windows/prime_check_window.hpp"
 #include "windows/services.hpp"
 
@@ -13,8 +14,12 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -47,10 +52,11 @@ class ScriptedServices : public Services {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s BOUND FOLDER\n", argv[0]);
+    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--esc-after-ms") == 0)) {
+        std::fprintf(stderr, "usage: %s BOUND FOLDER [--esc-after-ms MS]\n", argv[0]);
         return 2;
     }
+    const int escAfterMs = argc == 5 ? std::atoi(argv[4]) : -1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!QDir::setCurrent(QString::fromLocal8Bit(argv[2]))) {
@@ -70,7 +76,40 @@ int main(int argc, char** argv) {
         clock.start();
         window.findChild<QPushButton*>(QStringLiteral("cmdGenerate"))->click();
     });
+    // The window is idle again once cmdGenerate shows.
+    double escAt = -1;
+    double idleAt = -1;
+    QPushButton* generate = window.findChild<QPushButton*>(QStringLiteral("cmdGenerate"));
+    struct IdleWatch : QObject {
+        std::function<void()> shown;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show)
+                shown();
+            return false;
+        }
+    } watch;
+    watch.shown = [&] {
+        if (escAt >= 0 && idleAt < 0) {
+            idleAt = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            QCoreApplication::exit(0);
+        }
+    };
+    generate->installEventFilter(&watch);
+    if (escAfterMs >= 0) {
+        window.activateWindow();
+        QTimer::singleShot(escAfterMs, &window, [&] {
+            escAt = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        });
+    }
     QApplication::exec();
+
+    if (escAfterMs >= 0) {
+        const bool stopped = idleAt >= 0 && services.message.isEmpty();
+        std::printf("status=%s esc_to_idle_ms=%.2f\n", stopped ? "stopped" : "not-stopped",
+                    stopped ? 1000 * (idleAt - escAt) : -1.0);
+        return stopped ? 0 : 1;
+    }
 
     const bool written = services.message == QLatin1String("Primes successfully generated");
     rusage usage{};

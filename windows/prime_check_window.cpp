@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace {
@@ -100,9 +101,15 @@ void PrimeCheckWindow::buildWorkControls() {
     cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), centralWidget());
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel_->setGeometry(twipsToPixels(kCancelButton, dpi));
-    cmdCancel_->setShortcut(QKeySequence(Qt::Key_Escape));
     cmdCancel_->hide();
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { job_.requestStop(); });
+    // Esc stops at once: as the button's own shortcut it would first show a 100 ms press.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (cmdCancel_->isVisible()) {
+            job_.requestStop();
+        }
+    });
 }
 
 void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
