@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The prime list writer side by side with dd and primesieve, at the same durability: every
-# program's output is flushed to disk before its time stops.
-#   bench/bench_prime_list.sh [BUILD_DIR [RUNS [FOLDER]]]
+# program's output is flushed to disk before its time stops. The writer runs as the window runs
+# it, disk check, clean-up and commit included.
+#   bench/bench_prime_list.sh [BUILD_DIR [RUNS [FOLDER [STOPS]]]]
 # BUILD_DIR holds a Release build with the benchmarks (default build), RUNS is the number of
 # rounds (default 5), FOLDER is where the files go (default the temporary folder): put it on the
-# disk you care about. Prints the medians, the ratios and the peak memory.
+# disk you care about. STOPS (default 10) stops are then requested at random moments while the
+# list below 1e10 (some 5 GB, so check the free space) is written, and once more at once with a
+# 2 GB abandoned temporary file in the folder. Prints the medians, the ratios, the peak memory
+# and the time from each stop request to the result.
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-5}
 parent=${3:-${TMPDIR:-/tmp}}
+stops=${4:-10}
 bench="$build/bench/prime_list_bench"
 bound=1e9
 lines=50847534
@@ -62,11 +67,26 @@ dd_s=$(median "$dir/dd.times")
 ps_s=$(median "$dir/primesieve.times")
 peak_kib=$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' "$dir/ours.log" | sort -n | tail -1)
 
-# How fast a stop is honoured, half-way through.
-stops=$(for ((run = 1; run <= runs; run++)); do
-    { "$bench" "$bound" "$dir/primes.txt" --stop-after-ms 400 || true; } |
-        sed -n 's/.*stop_latency_ms=\([0-9.]*\).*/\1/p'
-done | sort -n | tail -1)
+# How fast a stop is honoured at random moments of a long list, spread over the time the whole
+# list would take at the speed measured above.
+stop_bound=1e10
+full_ms=$(awk -v s="$ours_s" 'BEGIN {printf "%d", s * 1000 * 15.5}')
+latencies=()
+for ((k = 0; k < stops; k++)); do
+    at=$((RANDOM * 32768 + RANDOM))
+    at=$((at % full_ms))
+    line=$("$bench" "$stop_bound" "$dir" --stop-after-ms "$at" || true)
+    latency=$(sed -n 's/.*stop_latency_ms=\([0-9.]*\).*/\1/p' <<<"$line")
+    latencies+=("${at}ms:${latency:-none}")
+    rm -f "$dir/primes.txt"
+done
+# An abandoned temporary file of a killed run, as a run without nameless temporary files leaves.
+fallocate -l 2G "$dir/.primes.txt.zintrova-Leftover" 2>/dev/null ||
+    dd if=/dev/zero of="$dir/.primes.txt.zintrova-Leftover" bs=1M count=2048 status=none
+sync
+leftover=$("$bench" "$stop_bound" "$dir" --stop-after-ms 0 || true)
+leftover_ms=$(sed -n 's/.*stop_latency_ms=\([0-9.]*\).*/\1/p' <<<"$leftover")
+rm -f "$dir/primes.txt"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 peak_mib=$(awk -v k="$peak_kib" 'BEGIN {printf "%.1f", k / 1024}')
@@ -77,4 +97,5 @@ printf '  primesieve+sync  %6.2f s\n' "$ps_s"
 printf '  ratio to dd          %s  (target <= 1.5)\n' "$(ratio "$ours_s" "$dd_s")"
 printf '  ratio to primesieve  %s  (target <= 0.45)\n' "$(ratio "$ours_s" "$ps_s")"
 printf '  peak memory      %6s MiB (target <= 16)\n' "$peak_mib"
-printf '  slowest stop     %6s ms  (target <= 100)\n' "$stops"
+echo "  stops at $stop_bound (moment:latency ms, target <= 100 each): ${latencies[*]}"
+echo "  stop at once beside a 2 GB leftover: ${leftover_ms:-none} ms"

@@ -207,6 +207,28 @@ TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
     ExpectEarlierListKept();
 }
 
+// An ordinary user's abandoned temporary file that its owner may write but not read, as a copy
+// of a write-only list's rights once was: the clean-up must still clear it. Root reads anything,
+// so as root the folder and the file go to "nobody", who then runs the generation.
+TEST_F(EarlierList, WriteOnlyLeftoverIsClearedByItsOwner) {
+    const std::filesystem::path leftover = folder_ / ".primes.txt.zintrova-Wr1teOn1";
+    WriteFile(leftover, std::string(4096, 'x'));
+    ASSERT_EQ(::chmod(leftover.c_str(), 0200), 0);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0) {
+        if (nobody == nullptr)
+            GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
+        for (const std::filesystem::path& path : {folder_.path(), list(), leftover})
+            ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const ListResult result = GenerateInChild(folder_.path(), 1000, [nobody] {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(1);
+    });
+    EXPECT_EQ(StatusName(result.status), "Written") << result.reason;
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
 // SIGKILL at random moments: before, during and after the writing. The list is then the earlier
 // one or the complete new one, never anything in between, and the next generation clears up.
 TEST_F(EarlierList, KilledWriterLeavesTheEarlierOrTheCompleteList) {
