@@ -67,10 +67,13 @@ dd_s=$(median "$dir/dd.times")
 ps_s=$(median "$dir/primesieve.times")
 peak_kib=$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' "$dir/ours.log" | sort -n | tail -1)
 
-# How fast a stop is honoured at random moments of a long list, spread over the time the whole
-# list would take at the speed measured above.
+# How fast a stop is honoured at random moments of a long list, spread over nine tenths of the
+# time the whole list takes, measured first.
 stop_bound=1e10
-full_ms=$(awk -v s="$ours_s" 'BEGIN {printf "%d", s * 1000 * 15.5}')
+full=$("$bench" "$stop_bound" "$dir")
+rm -f "$dir/primes.txt"
+full_s=$(sed -nE 's/(^|.* )seconds=([0-9.]+).*/\2/p' <<<"$full")
+full_ms=$(awk -v s="$full_s" 'BEGIN {printf "%d", s * 900}')
 latencies=()
 for ((k = 0; k < stops; k++)); do
     at=$((RANDOM * 32768 + RANDOM))
@@ -97,5 +100,6 @@ printf '  primesieve+sync  %6.2f s\n' "$ps_s"
 printf '  ratio to dd          %s  (target <= 1.5)\n' "$(ratio "$ours_s" "$dd_s")"
 printf '  ratio to primesieve  %s  (target <= 0.45)\n' "$(ratio "$ours_s" "$ps_s")"
 printf '  peak memory      %6s MiB (target <= 16)\n' "$peak_mib"
+echo "  the whole list below $stop_bound: $full_s s"
 echo "  stops at $stop_bound (moment:latency ms, target <= 100 each): ${latencies[*]}"
 echo "  stop at once beside a 2 GB leftover: ${leftover_ms:-none} ms"
