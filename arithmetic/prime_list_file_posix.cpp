@@ -264,6 +264,9 @@ bool PrimeListFile::Commit() {
     }
     if (!FolderInPlace())
         return false;
+    // The list's own rights before it takes the list's place, where another writer may copy
+    // them; but never fewer than the owner's reading and writing while it has a temporary name.
+    ::fchmod(fd_, listMode_ | 0600);
     if (tempName_.empty() && !LinkAnonymous())
         return false;
     if (::renameat(dir_, tempName_.c_str(), dir_, name_.c_str()) != 0) {
@@ -272,7 +275,8 @@ bool PrimeListFile::Commit() {
     }
     tempName_.clear();
     committed_ = true;
-    ::fchmod(fd_, listMode_);
+    if ((listMode_ & 0600) != 0600)
+        ::fchmod(fd_, listMode_);
     // The list is in the folder opened at the start; if that folder has moved meanwhile, the
     // path reported would lead elsewhere. (The file itself may already be another writer's
     // newer list, which is as it should be.)

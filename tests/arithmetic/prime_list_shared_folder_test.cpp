@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,9 @@ TEST(ConcurrentWriters, AllSucceedAndTheListIsAlwaysComplete) {
     }
     ASSERT_EQ(complete.size(), static_cast<std::size_t>(kWriters));
 
+    // A writer that started while another's rename was under way must still see the list's
+    // own access rights, so the umask's 0644 holds to the end.
+    const mode_t previousUmask = ::umask(022);
     std::vector<pid_t> children;
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = ::fork();
@@ -56,7 +60,10 @@ TEST(ConcurrentWriters, AllSucceedAndTheListIsAlwaysComplete) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "failed runs of one writer";
     }
+    ::umask(previousUmask);
     EXPECT_EQ(complete.count(ReadFile(folder / "primes.txt")), 1u);
+    EXPECT_EQ(std::filesystem::status(folder / "primes.txt").permissions(),
+              std::filesystem::perms(0644));
     EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
 }
 
