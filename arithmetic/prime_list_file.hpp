@@ -79,6 +79,9 @@ class PrimeListFile {
     /// A seam for tests: the call that makes the rename durable by flushing the folder.
     using FolderFlush = int (*)(int fd);
     static void SetFolderFlush(FolderFlush flush);
+    /// A seam for tests: whether temporary files may be nameless, as most Linux file systems
+    /// allow; without, they are named as on the file systems that do not.
+    static void AllowNamelessFiles(bool allow);
 #endif
 
   private:

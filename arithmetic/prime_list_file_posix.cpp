@@ -15,6 +15,7 @@ namespace zintrova {
 namespace {
 
 std::atomic<PrimeListFile::FolderFlush> folderFlush = ::fsync;
+std::atomic<bool> namelessAllowed = true;
 
 // The umask without changing it, where the system tells it; setting it back at once otherwise.
 mode_t CurrentUmask() {
@@ -53,6 +54,10 @@ std::string PrimeListFile::ErrorText(int error) {
 
 void PrimeListFile::SetFolderFlush(FolderFlush flush) {
     folderFlush = flush != nullptr ? flush : ::fsync;
+}
+
+void PrimeListFile::AllowNamelessFiles(bool allow) {
+    namelessAllowed = allow;
 }
 
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
@@ -139,7 +144,9 @@ void PrimeListFile::RemoveLeftovers() {
 void PrimeListFile::CreateTemp() {
 #ifdef O_TMPFILE
     // No name at all until the list is complete.
-    fd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd_ = namelessAllowed ? ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (!namelessAllowed)
+        errno = EOPNOTSUPP;
     if (fd_ >= 0) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
             Fail(errno);

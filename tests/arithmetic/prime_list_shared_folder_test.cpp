@@ -6,6 +6,7 @@
 #include "list_test_support.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,9 +25,22 @@ using test::TempFilesIn;
 using test::TempFolder;
 using test::WriteFile;
 
+// Both kinds of temporary file: nameless, and named as where the file system has no nameless
+// ones.
+class TemporaryFiles : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { PrimeListFile::AllowNamelessFiles(GetParam()); }
+    void TearDown() override { PrimeListFile::AllowNamelessFiles(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryFiles, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Nameless" : "Named");
+                         });
+
 // Several processes write lists of different bounds into one folder at once, over and over.
 // Every run must succeed, and the list left at the end must be one of the complete lists.
-TEST(ConcurrentWriters, AllSucceedAndTheListIsAlwaysComplete) {
+TEST_P(TemporaryFiles, ConcurrentWritersAllSucceedAndTheListIsAlwaysComplete) {
     constexpr int kWriters = 4;
     constexpr int kRuns = 25;
     const TempFolder folder;
@@ -65,6 +79,31 @@ TEST(ConcurrentWriters, AllSucceedAndTheListIsAlwaysComplete) {
     EXPECT_EQ(std::filesystem::status(folder / "primes.txt").permissions(),
               std::filesystem::perms(0644));
     EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
+}
+
+// A run killed mid-write leaves no file behind, or one that the next run clears; files of other
+// programs beside it stay.
+TEST_P(TemporaryFiles, KilledRunLeavesNothingThatOutlastsTheNextRun) {
+    const TempFolder folder;
+    WriteFile(folder / ".primes.txt.backup", "a user's copy");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WritePrimeList(folder.path(), 1e9);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    // Until the writing is under way: a temporary name shows, or, for a nameless file, a while.
+    for (int i = 0; i < 200 && TempFilesIn(folder.path()).empty(); ++i)
+        ::usleep(1000);
+    EXPECT_EQ(TempFilesIn(folder.path()).size(), GetParam() ? 0u : 1u);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const ListResult result = WritePrimeList(folder.path(), 10);
+    WaitForListReleases();
+    EXPECT_EQ(StatusName(result.status), "Written") << result.reason;
+    EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(folder / ".primes.txt.backup"), "a user's copy");
 }
 
 // What happens to the folder on the writer's first progress report.
