@@ -118,9 +118,8 @@ ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
 }
 
 // Without this the system ends the whole program, without a word, when a file size limit is
-// reached; with it the write fails with EFBIG, which the user is then told.
-// Looked at on every call, since a caller may have set it back. A handler of the caller's own
-// stays.
+// reached; with it the write fails with EFBIG, which the user is then told. Looked at on every
+// call, since a caller may have set it back; a handler of the caller's own stays.
 void IgnoreFileSizeSignal() {
 #ifdef SIGXFSZ
     struct sigaction current {};
