@@ -17,7 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <system_error>
 
 namespace {
@@ -425,23 +427,27 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds_data() {
         << false;
     QTest::newRow("no room, no earlier list")
         << Failure::NoRoom << false << noRoom + QStringLiteral("\n\nThe list needs up to") << false;
+#ifndef _WIN32 // a file size limit is a POSIX thing
     QTest::newRow("file size limit, earlier list")
         << Failure::FileSizeLimit << true << failed + kept + QStringLiteral("\n\nFile too large")
         << false;
     QTest::newRow("file size limit, no earlier list")
         << Failure::FileSizeLimit << false << failed + QStringLiteral("\n\nFile too large")
         << false;
+#endif
     QTest::newRow("folder in the list's place")
         << Failure::FolderInTheListsPlace << false
         << failed + QStringLiteral("\n\n") +
                QString::fromStdString(std::generic_category().message(EISDIR))
         << false;
+#ifndef _WIN32 // Windows has no folder flush
     QTest::newRow("folder flush after the rename")
         << Failure::FolderFlushAfterRename << true
         << QStringLiteral("The prime list was written, but the system could not confirm that "
                           "its new name is safe on the disk.\n\n") +
                QString::fromStdString(std::generic_category().message(EIO))
         << true;
+#endif
 }
 
 // The message starts with the expected text; NoRoom's figures follow it.
@@ -454,37 +460,45 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds() {
         QVERIFY(writeFile(listPath(), kEarlierList));
     }
     QString bound = QStringLiteral("1e7");
+#ifndef _WIN32
     rlimit previousLimit{};
+#endif
     switch (failure) {
     case Failure::NoRoom:
         bound = QStringLiteral("1e300");
         break;
     case Failure::FileSizeLimit: {
+#ifndef _WIN32
         // The list of 1e7 is some 6 MB; the limit stops it a sixth of the way, as a user's
         // limit would, and the window must live on to say so.
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         const rlimit limit{1u << 20, previousLimit.rlim_max};
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+#endif
         break;
     }
     case Failure::FolderInTheListsPlace:
         QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("primes.txt")));
         break;
     case Failure::FolderFlushAfterRename:
+#ifndef _WIN32
         zintrova::PrimeListFile::SetFolderFlush([](int) {
             errno = EIO;
             return -1;
         });
+#endif
         break;
     }
     services_->answers = {bound};
 
     click("cmdGenerate");
     QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+#ifndef _WIN32
     if (failure == Failure::FileSizeLimit) {
         ::setrlimit(RLIMIT_FSIZE, &previousLimit);
     }
     zintrova::PrimeListFile::SetFolderFlush(nullptr);
+#endif
     QTest::qWait(20);
 
     const FakeServices::Message& shown = services_->messages[0];
@@ -504,6 +518,9 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds() {
 
 // The working folder is taken by its own bytes, and View opens the very file written there.
 void CommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
+#ifdef _WIN32
+    QSKIP("Windows names are UTF-16 throughout");
+#endif
     const std::filesystem::path folder =
         std::filesystem::path(folder_->path().toStdU16String()) / std::string("\xff\xfe");
     std::filesystem::create_directory(folder);

@@ -158,8 +158,10 @@ void QtServicesTest::openInEditorHandsTheFileToTheDesktop_data() {
     QTest::addColumn<QByteArray>("folderName");
     QTest::newRow("plain") << QByteArray("lists");
     QTest::newRow("space and accent") << QByteArray("my lists \xc3\xa9");
+#ifndef _WIN32 // Windows names are UTF-16 throughout
     // Not UTF-8: the path's own bytes must reach the desktop, not a decoded guess.
     QTest::newRow("not UTF-8") << QByteArray("\xff\xfe");
+#endif
 }
 
 void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
@@ -182,11 +184,17 @@ void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
     QCOMPARE(reason, QStringLiteral("untouched"));
     QCOMPARE(opener.opened.size(), 1);
     QCOMPARE(opener.opened[0].scheme(), QStringLiteral("file"));
+#ifdef _WIN32
+    const QString opened = opener.opened[0].toLocalFile();
+    const QString expected = QString::fromStdWString(list.native());
+#else
     const QByteArray opened =
         QByteArray::fromPercentEncoding(opener.opened[0].path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray expected = QByteArray::fromStdString(list.native());
+#endif
     // Qt's own removal of the folder goes by decoded names, which miss a name not in UTF-8.
     std::filesystem::remove_all(folder);
-    QCOMPARE(opened, QByteArray::fromStdString(list.native()));
+    QCOMPARE(opened, expected);
 }
 
 void QtServicesTest::openInEditorExplainsAMissingFile() {
