@@ -42,6 +42,7 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
 /// Writes the lines of the primes p with 2 <= p < bound to file, without committing it.
 /// Returns Written, Stopped or Failed (the reason is then file.error()). A list whose numbers
 /// would not fit in 64 bits fails with PrimeListFile::kTooLarge; no file system could hold it.
+/// A folder moved or deleted meanwhile fails with PrimeListFile::kFolderGone.
 ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop_token stop = {},
                                     const ProgressFn& progress = {});
 
