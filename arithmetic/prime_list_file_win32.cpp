@@ -61,7 +61,10 @@ std::string PrimeListFile::ErrorText(int error) {
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
     : name_(std::move(name)) {
     std::error_code ignored;
-    path_ = std::filesystem::absolute(folder, ignored) / name_;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    if (absolute.filename() == ".")
+        absolute = absolute.parent_path();
+    path_ = absolute / name_;
     const DWORD folderAttributes = ::GetFileAttributesW(path_.parent_path().c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES) {
         Fail(LastError());
