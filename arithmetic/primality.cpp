@@ -125,7 +125,7 @@ bool IsPrime64(u64 n) {
 }
 
 Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop, const ProgressFn&) {
-    const ExactNumber number = ReadExactNumber(acceptedText);
+    const ExactNumber number = ReadExactNumber(acceptedText, SkippedBlanks::AlsoCarriageReturn);
     // With trailing zeros removed, a negative scale means a fraction and a positive one a
     // multiple of 10 that is at least 10: neither needs a test, whatever its length.
     if (number.digits.empty() || number.negative || number.scale != 0) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "arithmetic/progress.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <string_view>
-
-#include "arithmetic/progress.hpp"
 
 namespace zintrova {
 

@@ -144,6 +144,28 @@ TEST(JudgeNumber, MatchesPublishedPrimesAndPseudoprimes) {
     }
 }
 
+// Blanks the check command accepts around a number, carriage returns among them, never change
+// its verdict: "\r\n 13 " is how a line copied out of a CRLF list begins and ends.
+TEST(JudgeNumber, IgnoresTheBlanksAroundAnAcceptedNumber) {
+    const struct {
+        const char* text;
+        Verdict verdict;
+    } cases[] = {
+        {"\r17", Verdict::Prime},
+        {"\r13\r", Verdict::Prime},
+        {"\r\n 13 ", Verdict::Prime},
+        {"\t\r\n97\r\n", Verdict::Prime},
+        {"\r\n 15 \r\n", Verdict::NotPrime},
+        {"\r2305843009213693951\r", Verdict::Prime},
+        {"\r-13", Verdict::NotPrime},
+        {"\r1.3e1\r", Verdict::Prime},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ApplyCheckRules(c.text).outcome, EntryOutcome::Accepted) << Shown(c.text);
+        EXPECT_EQ(JudgeNumber(c.text), c.verdict) << Shown(c.text);
+    }
+}
+
 TEST(JudgeNumber, RefusesOnlyLongNumbersItWouldHaveToTest) {
     const std::string zeros(100'000, '0');
     const std::string capZeros(kMaxCheckDigits - 2, '0');
