@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -23,8 +24,11 @@ class Services {
     virtual void soundBeep() = 0;
 
     /// Opens the file in the desktop's text editor without waiting for it. Gives false, with a
-    /// sentence for the user in *reason, when no editor could be started.
-    virtual bool openInEditor(const QString& absolutePath, QString* reason) = 0;
+    /// sentence for the user in *reason, when no editor could be started. An opener that starts
+    /// but soon reports a failure calls failedLater with its own words, on the window's thread;
+    /// one that succeeds calls nothing.
+    virtual bool openInEditor(const QString& absolutePath, QString* reason,
+                              std::function<void(const QString&)> failedLater) = 0;
 
     /// Ends the whole program at once, without any question.
     virtual void endProgram() = 0;

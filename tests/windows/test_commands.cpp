@@ -233,9 +233,34 @@ void CommandsTest::checkAnswers_data() {
     // Cancel, or OK on an empty field.
     row("") << QString() << MessageStyle::Plain << asked;
 
+    // Up to 200 characters a text is shown whole; a longer one by its ends and its length. A
+    // whole number ending in a zero is judged at any length.
+    const QString longest = QString(199, QLatin1Char('3')) + QLatin1Char('0');
+    QTest::newRow("200 characters")
+        << longest << notPrime(longest) << MessageStyle::Plain << worked + told;
+    const QString shortened = QStringLiteral("1234567890") + QString(181, QLatin1Char('5')) +
+                              QStringLiteral("1234567890");
+    QTest::newRow("201 characters")
+        << shortened << notPrime(QStringLiteral("1234567890\u20261234567890 (201 characters)"))
+        << MessageStyle::Plain << worked + told;
+    const QString megabyte = QStringLiteral("1234567890").repeated(100000);
+    QTest::newRow("a pasted megabyte")
+        << megabyte << notPrime(QStringLiteral("1234567890\u20261234567890 (1,000,000 characters)"))
+        << MessageStyle::Plain << worked + told;
+    const QString blanks = QString(500000, QLatin1Char(' ')) + QStringLiteral("13") +
+                           QString(499998, QLatin1Char(' '));
+    const QString tenBlanks(10, QLatin1Char(' '));
+    QTest::newRow("13 amid a megabyte of blanks")
+        << blanks
+        << prime(tenBlanks + QChar(0x2026) + tenBlanks + QStringLiteral(" (1,000,000 characters)"))
+        << MessageStyle::Exclamation << worked + beepThenTold;
+    QTest::newRow("a carriage return before a prime")
+        << QStringLiteral("\r\n 13 ") << prime(QStringLiteral("\r\n 13 "))
+        << MessageStyle::Exclamation << worked + beepThenTold;
+
     // One digit over the cap, and not ending in a zero, which would make it plainly not prime.
     const QString tooLong = QString(zintrova::kMaxCheckDigits, QLatin1Char('1')) + QLatin1Char('7');
-    QTest::newRow("4001 digits")
+    QTest::newRow("one digit over the cap")
         << tooLong
         << QStringLiteral("That number is too long to check.  Please enter a number of at most "
                           "%1 digits.")
