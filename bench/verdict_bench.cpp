@@ -21,9 +21,8 @@ std::string MersenneText(unsigned exponent) {
     return mpz_class(n - 1).get_str();
 }
 
-// 10^3999 + 4771 is the smallest prime with 4000 digits, the longest length that is tested.
-std::string LongestTestedPrimeText() {
-    static_assert(zintrova::kMaxCheckDigits == 4000, "find the smallest prime of the new length");
+// 10^3999 + 4771 is the smallest prime with 4000 digits: a modulus of no special form.
+std::string GenericPrimeText() {
     return "1" + std::string(3995, '0') + "4771";
 }
 
@@ -35,6 +34,8 @@ const char* Name(Verdict verdict) {
         return "not prime";
     case Verdict::TooLong:
         return "too long";
+    case Verdict::Stopped:
+        return "stopped";
     }
     return "?";
 }
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
         {"verdict/2^127-1", MersenneText(127), kMicrosecond},
         {"verdict/2^521-1", MersenneText(521), kMillisecond},
         {"verdict/2^2203-1", MersenneText(2203), kMillisecond},
-        {"verdict/10^3999+4771 (longest tested)", LongestTestedPrimeText(), kMillisecond},
-        {"verdict/10^4000+1 (too long)", "1" + std::string(3999, '0') + "1", kMicrosecond},
+        {"verdict/2^4423-1", MersenneText(4423), kMillisecond},
+        {"verdict/10^3999+4771", GenericPrimeText(), kMillisecond},
+        {"verdict/2^44497-1", MersenneText(44497), kMillisecond},
+        {"verdict/10^20000+1 (too long)", "1" + std::string(zintrova::kMaxCheckDigits, '0') + "1",
+         kMicrosecond},
     };
     for (const auto& v : verdicts) {
         benchmark::RegisterBenchmark(v.name, JudgeText, v.text)->Unit(v.unit);

@@ -221,6 +221,28 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
         mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
         samples.push_back(mpz_class(p * q).get_ui());
     }
+    // Composites that pass the base-2 step, left to the Lucas step: every strong pseudoprime to
+    // base 2 below 10^6, and products p (2p - 1), the commonest shape of larger ones.
+    for (std::uint64_t n = 3; n < 1'000'000; n += 2) {
+        const int twos = __builtin_ctzll(n - 1);
+        const mpz_class odd(static_cast<unsigned long>((n - 1) >> twos));
+        mpz_class x;
+        mpz_powm(x.get_mpz_t(), mpz_class(2).get_mpz_t(), odd.get_mpz_t(),
+                 mpz_class(static_cast<unsigned long>(n)).get_mpz_t());
+        bool strong = x == 1 || x == n - 1;
+        for (int i = 1; i < twos && !strong; ++i) {
+            x = x * x % n;
+            strong = x == n - 1;
+        }
+        if (strong && !IsPrimeByTrialDivision(static_cast<double>(n))) {
+            samples.push_back(n);
+        }
+    }
+    for (int i = 0; i < 20'000; ++i) {
+        mpz_class p(static_cast<unsigned long>(random() >> 33));
+        mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+        samples.push_back(mpz_class(p * (2 * p - 1)).get_ui());
+    }
     int mismatches = 0;
     for (const std::uint64_t n : samples) {
         if (IsPrime64(n) != gmpSays(n)) {
