@@ -33,7 +33,9 @@ class ScriptedServices : public Services {
     }
 
     void soundBeep() override {}
-    bool openInEditor(const QString&, QString*) override { return false; }
+    bool openInEditor(const QString&, QString*, std::function<void(const QString&)>) override {
+        return false;
+    }
     void endProgram() override { QCoreApplication::exit(1); }
 
     double seconds = 0;

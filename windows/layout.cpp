@@ -59,7 +59,11 @@ class OuterPlacement : public QObject {
   private:
     void place(const QSize& frame) {
         placedWithFrame_ = frame;
-        window_->setFixedSize((outer_.size() - frame).expandedTo(minimumClient_));
+        // A window manager's frame comes out of the client area, as on the classic desktop, even
+        // where that cuts the lowest control short (the credits window's OK loses a few pixels
+        // of its bottom edge); the designed outer size is what the user sees and arranges.
+        const QSize client = outer_.size() - frame;
+        window_->setFixedSize(frame.isNull() ? client.expandedTo(minimumClient_) : client);
         window_->move(outer_.topLeft());
     }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <gmpxx.h>
 #include <memory>
 #include <system_error>
 
@@ -49,6 +50,12 @@ const QByteArray kEarlierList = QByteArrayLiteral(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 
 // disk the tests run on, and is always stopped long before it completes.
 const QString kLongBound = QStringLiteral("1e9");
 
+// A prime of 13,395 digits: its check runs for many seconds, so every stop lands mid-way.
+QString slowPrime() {
+    const mpz_class mersenne = (mpz_class(1) << 44497) - 1;
+    return QString::fromStdString(mersenne.get_str());
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -78,6 +85,8 @@ class CommandsTest : public QObject {
     void writeFailureIsToldAndWindowStays();
     void noRoomIsToldAndEarlierListKept();
 
+    void checkShowsProgressAndStops_data();
+    void checkShowsProgressAndStops();
     void busyWindowAnswersAndCancels_data();
     void busyWindowAnswersAndCancels();
     void closingStopsGenerationAndKeepsEarlierList();
@@ -429,6 +438,51 @@ void CommandsTest::noRoomIsToldAndEarlierListKept() {
     QCOMPARE(state(), kIdle);
     QCOMPARE(readFile(listPath()), kEarlierList);
     QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+}
+
+enum class Stop { CancelButton, Esc, EscAtOnce, Close };
+
+void CommandsTest::checkShowsProgressAndStops_data() {
+    QTest::addColumn<Stop>("stop");
+    QTest::newRow("Cancel") << Stop::CancelButton;
+    QTest::newRow("Esc") << Stop::Esc;
+    QTest::newRow("Esc before Cancel shows") << Stop::EscAtOnce;
+    QTest::newRow("closing the window") << Stop::Close;
+}
+
+void CommandsTest::checkShowsProgressAndStops() {
+    QFETCH(Stop, stop);
+    services_->answers = {slowPrime()};
+    showActive();
+    click("cmdWilson");
+
+    // Busy at once; the bar and Cancel come only if the check is still running a moment later.
+    QCOMPARE(state(), kBusyCaption + QStringLiteral(" | "));
+    if (stop == Stop::EscAtOnce) {
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"),
+                                  kWaitMs);
+        auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
+        QVERIFY(progress->value() < progress->maximum());
+        if (stop == Stop::CancelButton) {
+            click("cmdCancel");
+        } else if (stop == Stop::Esc) {
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        } else {
+            // Closing waits for the check to stop, as the program's end does after Exit.
+            QVERIFY(window_->close());
+        }
+    }
+    if (stop != Stop::Close) {
+        // Far sooner than the check itself would take.
+        QTRY_COMPARE_WITH_TIMEOUT(state(), kIdle, kWaitMs);
+    }
+    QTest::qWait(50);
+
+    QVERIFY2(services_->messages.isEmpty(), qPrintable(services_->messages.value(0).text));
+    QCOMPARE(services_->beeps, 0);
 }
 
 void CommandsTest::busyWindowAnswersAndCancels_data() {
