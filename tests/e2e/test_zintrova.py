@@ -631,13 +631,11 @@ def paste_case(key, prompt, text, expected, icon):
 def start_slow_check(z):
     z.paste_command("alt+c", CHECK_PROMPT, SLOW_PRIME)
     z.wait_busy()
-    progress = z.main_window().find("progress bar")
     wait_for(
         "the progress bar to move",
         lambda: (bar := z.main_window().find("progress bar")) is not None
         and bar.obj.queryValue().currentValue > 0,
     )
-    return progress
 
 
 def case_cancel_stops_a_check(z):
@@ -666,6 +664,18 @@ CREDITS_OUTER = (281, 288)  # 4215 x 4320 twips
 def x_property(window_id, name):
     result = subprocess.run(["xprop", "-id", window_id, name], capture_output=True, text=True)
     return result.stdout.strip()
+
+
+def minimise(window_id):
+    subprocess.run(["xdotool", "windowminimize", "--sync", window_id], timeout=10, check=True)
+
+
+def minimised(window_id):
+    return WM_HIDDEN in x_property(window_id, "_NET_WM_STATE")
+
+
+def screenshot(window_id, path):
+    subprocess.run(["import", "-window", window_id, path], check=True, timeout=10)
 
 
 def outer_size(window_id):
@@ -711,43 +721,32 @@ def case_no_maximise(z):
 def case_windows_come_back(z):
     open_credits(z)
     credits_id = credits_window_id(z)
-    subprocess.run(["xdotool", "windowminimize", "--sync", credits_id], timeout=10, check=True)
+    minimise(credits_id)
     z.choose_menu_item("a")
     wait_for(
         "About to bring the minimised credits window back",
-        lambda: WM_HIDDEN not in x_property(credits_id, "_NET_WM_STATE") and z.credits_windows(),
+        lambda: not minimised(credits_id) and z.credits_windows(),
     )
-    subprocess.run(["xdotool", "windowminimize", "--sync", z.main_window_id], timeout=10, check=True)
-    wait_for("the main window to be minimised", lambda: WM_HIDDEN in x_property(z.main_window_id, "_NET_WM_STATE"))
+    minimise(z.main_window_id)
+    wait_for("the main window to be minimised", lambda: minimised(z.main_window_id))
     ok = wait_for("the credits OK button", lambda: z.credits_windows()[0].find("push button", "OK"))
     ok.obj.queryAction().doAction(0)
     wait_for(
         "OK to bring the minimised main window back, active",
-        lambda: WM_HIDDEN not in x_property(z.main_window_id, "_NET_WM_STATE")
+        lambda: not minimised(z.main_window_id)
         and (main := z.main_window()) is not None
         and "active" in main.states,
     )
     wait_for("the credits window to close", lambda: not z.credits_windows())
 
 
-def darkest(image, region):
-    """The grey level (0-255) of the darkest pixel in region (width, height, x, y) of the image."""
+def grey_level(image, region, which):
+    """The grey level (0-255) of the darkest ("minima") or lightest ("maxima") pixel in the
+    region (width, height, x, y) of the image."""
     width, height, x, y = region
     result = subprocess.run(
         ["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
-         "-format", "%[fx:minima.r*255]", "info:"],
-        capture_output=True,
-        text=True,
-        check=True,
-    )
-    return float(result.stdout)
-
-
-def lightest(image, region):
-    width, height, x, y = region
-    result = subprocess.run(
-        ["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
-         "-format", "%[fx:maxima.r*255]", "info:"],
+         "-format", f"%[fx:{which}.r*255]", "info:"],
         capture_output=True,
         text=True,
         check=True,
@@ -763,16 +762,16 @@ def case_menu_readable_under_dark_theme(z):
         menu_title = (40, 18, 2, 2)
 
         def painted():
-            subprocess.run(["import", "-window", z.main_window_id, main_shot], check=True, timeout=10)
-            return lightest(main_shot, menu_title) >= 200
+            screenshot(z.main_window_id, main_shot)
+            return grey_level(main_shot, menu_title, "maxima") >= 200
 
         try:
             # A window just brought back may not have drawn itself yet.
             wait_for("the main window to show its grey background", painted, 5.0)
         except CaseFailure:
             pass
-        background = lightest(main_shot, menu_title)
-        text = darkest(main_shot, menu_title)
+        background = grey_level(main_shot, menu_title, "maxima")
+        text = grey_level(main_shot, menu_title, "minima")
         if background < 200 or background - text < 128:
             raise CaseFailure(
                 f"the menu title is {text:.0f} on {background:.0f} (grey levels): unreadable"
@@ -780,8 +779,8 @@ def case_menu_readable_under_dark_theme(z):
         # The credits window follows the theme: dark, which shows that the theme is in force.
         open_credits(z)
         credits_shot = os.path.join(shots, "credits.png")
-        subprocess.run(["import", "-window", credits_window_id(z), credits_shot], check=True, timeout=10)
-        if lightest(credits_shot, (20, 20, 2, 2)) > 128:
+        screenshot(credits_window_id(z), credits_shot)
+        if grey_level(credits_shot, (20, 20, 2, 2), "maxima") > 128:
             raise CaseFailure("the credits window is not dark: the dark theme is not in force")
     finally:
         shutil.rmtree(shots, ignore_errors=True)
@@ -810,7 +809,7 @@ def case_message_fits_its_title(z):
     needed = title_width() + 4 * 24 + 16
     z.expect_message("17 is prime!", WARNING)
     if width is None or width[0] < needed:
-        raise CaseFailure(f"the message is {width} outside, narrower than the {needed} px its title needs")
+        raise CaseFailure(f"the message is {width} outside; its title needs {needed} px across")
 
 
 def case_failing_opener_is_told(z):
