@@ -153,6 +153,14 @@ int main(int argc, char** argv) {
     for (const auto& v : verdicts) {
         benchmark::RegisterBenchmark(v.name, JudgeText, v.text)->Unit(v.unit);
     }
+    // A composite Fermat number is a strong pseudoprime to base 2, so both tests run in full:
+    // the work of a prime of its length, near the longest that is tested.
+    mpz_class fermat16;
+    mpz_ui_pow_ui(fermat16.get_mpz_t(), 2, 65536);
+    benchmark::RegisterBenchmark("verdict/2^65536+1 (19,729 digits, spsp)", JudgeText,
+                                 mpz_class(fermat16 + 1).get_str())
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("verdict/random odd 64-bit", JudgeRandom64)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("walk/999983", Walk, 999983.0)->Unit(kMillisecond);
     benchmark::RegisterBenchmark("walk/999999937", Walk, 999999937.0)
