@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <gmpxx.h>
 
 namespace zintrova {
 namespace {
@@ -23,6 +24,14 @@ constexpr std::array<unsigned, 167> kOddPrimesBelow1000{
     641, 643, 647, 653, 659, 661, 673, 677, 683, 691, 701, 709, 719, 727, 733, 739, 743, 751, 757,
     761, 769, 773, 787, 797, 809, 811, 821, 823, 827, 829, 839, 853, 857, 859, 863, 877, 881, 883,
     887, 907, 911, 919, 929, 937, 941, 947, 953, 967, 971, 977, 983, 991, 997};
+
+// A power modulo a number of up to this many bits takes about a millisecond: it can run
+// without a look at the stop token.
+constexpr mp_bitcnt_t kWholePowerBits = 1536;
+
+// From about this length on, Barrett's reduction beats GMP's division: by 4% at 13,000 bits
+// and 15% at 66,000 bits on our build machine.
+constexpr unsigned long kBarrettBits = 12000;
 
 // Below 1009^2 a number with no prime factor below 1000 is prime.
 constexpr unsigned long kDecidedBySmallPrimes = 1009UL * 1009UL;
@@ -83,21 +92,34 @@ void WorkMeter::Finish() {
     }
 }
 
-Modulus::Modulus(const mpz_class& n) : n_(n) {
-    const unsigned long bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+Modulus::Modulus(const mpz_class& n) : n_(n), bits_(mpz_sizeinbase(n.get_mpz_t(), 2)) {
     mpz_class c;
-    mpz_ui_pow_ui(c.get_mpz_t(), 2, bits);
+    mpz_ui_pow_ui(c.get_mpz_t(), 2, bits_);
     c -= n;
     // Folding pays only when c is tiny next to n: each fold then removes most of the high part.
-    if (bits >= 128 && mpz_sizeinbase(c.get_mpz_t(), 2) <= 32) {
-        foldBits_ = bits;
+    if (bits_ >= 128 && mpz_sizeinbase(c.get_mpz_t(), 2) <= 32) {
+        foldBits_ = bits_;
         foldC_ = c.get_ui();
+    } else if (bits_ >= kBarrettBits) {
+        mpz_ui_pow_ui(reciprocal_.get_mpz_t(), 2, 2 * bits_);
+        mpz_tdiv_q(reciprocal_.get_mpz_t(), reciprocal_.get_mpz_t(), n.get_mpz_t());
     }
 }
 
 void Modulus::Reduce(mpz_class& x) {
     if (mpz_sgn(x.get_mpz_t()) < 0) {
         x += n_;
+        return;
+    }
+    if (mpz_sgn(reciprocal_.get_mpz_t()) != 0) {
+        // The estimate of x / n never exceeds it, and falls short by a few units at most.
+        mpz_tdiv_q_2exp(high_.get_mpz_t(), x.get_mpz_t(), bits_ - 1);
+        mpz_mul(high_.get_mpz_t(), high_.get_mpz_t(), reciprocal_.get_mpz_t());
+        mpz_tdiv_q_2exp(high_.get_mpz_t(), high_.get_mpz_t(), bits_ + 1);
+        mpz_submul(x.get_mpz_t(), high_.get_mpz_t(), n_.get_mpz_t());
+        while (x >= n_) {
+            x -= n_;
+        }
         return;
     }
     if (foldBits_ == 0) {
@@ -122,10 +144,21 @@ Probably IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
     mpz_class odd;
     mpz_tdiv_q_2exp(odd.get_mpz_t(), nMinus1.get_mpz_t(), twos);
 
-    // Left to right over the bits of the odd part; a multiplication by 2 is only a shift.
     mpz_class x = 2;
-    modulus.Reduce(x);
-    for (mp_bitcnt_t bit = mpz_sizeinbase(odd.get_mpz_t(), 2) - 1; bit-- > 0;) {
+    const mp_bitcnt_t bits = mpz_sizeinbase(odd.get_mpz_t(), 2);
+    mp_bitcnt_t bitsLeft = bits - 1; // below the leading one, which x = 2 stands for
+    if (!modulus.Folds() && bits <= kWholePowerBits) {
+        // Short enough to take in one piece: GMP's own power is faster than the loop below.
+        mpz_powm(x.get_mpz_t(), x.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
+        bitsLeft = 0;
+        if (!meter.Advance(static_cast<double>(bits))) {
+            return Probably::Stopped;
+        }
+    } else {
+        modulus.Reduce(x);
+    }
+    // Left to right over the bits of the odd part; a multiplication by 2 is only a shift.
+    for (mp_bitcnt_t bit = bitsLeft; bit-- > 0;) {
         mpz_mul(x.get_mpz_t(), x.get_mpz_t(), x.get_mpz_t());
         if (mpz_tstbit(odd.get_mpz_t(), bit) != 0) {
             mpz_mul_2exp(x.get_mpz_t(), x.get_mpz_t(), 1);

@@ -21,6 +21,12 @@ mpz_class PowerOfTwoPlus(unsigned long exponent, long offset) {
     return n + offset;
 }
 
+mpz_class PowerOfTenPlus(unsigned long exponent, long offset) {
+    mpz_class n;
+    mpz_ui_pow_ui(n.get_mpz_t(), 10, exponent);
+    return n + offset;
+}
+
 bool GmpSaysPrime(const mpz_class& n) {
     // 24 rounds: Baillie-PSW and nothing more, the same kind of test.
     return mpz_probab_prime_p(n.get_mpz_t(), 24) != 0;
@@ -44,7 +50,7 @@ TEST(StrongProbablePrimeBase2, PassesPrimesAndStrongPseudoprimesOnly) {
         {1000003, Probably::Prime, "prime"},
         {PowerOfTwoPlus(64, -59), Probably::Prime, "2^64-59, prime"},
         {PowerOfTwoPlus(521, -1), Probably::Prime, "2^521-1, prime"},
-        {mpz_class("1" + std::string(97, '0') + "267"), Probably::Prime, "10^100+267, prime"},
+        {PowerOfTenPlus(100, 267), Probably::Prime, "10^100+267, prime"},
         {2047, Probably::Prime, "23 x 89, the smallest strong pseudoprime to base 2"},
         {3277, Probably::Prime, "29 x 113, strong pseudoprime to base 2"},
         {4033, Probably::Prime, "37 x 109, strong pseudoprime to base 2"},
@@ -54,6 +60,10 @@ TEST(StrongProbablePrimeBase2, PassesPrimesAndStrongPseudoprimesOnly) {
         {PowerOfTwoPlus(64, 1), Probably::Prime, "2^64+1, a composite Fermat number"},
         {PowerOfTwoPlus(128, 1), Probably::Prime, "2^128+1, a composite Fermat number"},
         {PowerOfTwoPlus(67, -1), Probably::Prime, "2^67-1, composite, prime exponent"},
+        {PowerOfTwoPlus(1999, -1), Probably::Prime, "2^1999-1, composite, prime exponent"},
+        {PowerOfTwoPlus(2048, 1), Probably::Prime, "2^2048+1, a composite Fermat number"},
+        {PowerOfTenPlus(700, 7), Probably::Prime, "10^700+7, prime"},
+        {PowerOfTenPlus(700, 9), Probably::Composite, "10^700+9"},
         {561, Probably::Composite, "Carmichael number, Fermat pseudoprime only"},
         {1105, Probably::Composite, "Carmichael number"},
         {8911, Probably::Composite, "Carmichael number"},
@@ -74,7 +84,7 @@ TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesO
         {PowerOfTwoPlus(64, -59), Probably::Prime, "2^64-59, prime"},
         {PowerOfTwoPlus(89, -1), Probably::Prime, "2^89-1, prime"},
         {PowerOfTwoPlus(607, -1), Probably::Prime, "2^607-1, prime"},
-        {mpz_class("1" + std::string(97, '0') + "267"), Probably::Prime, "10^100+267, prime"},
+        {PowerOfTenPlus(100, 267), Probably::Prime, "10^100+267, prime"},
         {989, Probably::Prime, "23 x 43, the smallest extra strong Lucas pseudoprime"},
         {3239, Probably::Prime, "extra strong Lucas pseudoprime"},
         {5777, Probably::Prime, "extra strong Lucas pseudoprime"},
@@ -93,6 +103,9 @@ TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesO
         {PowerOfTwoPlus(128, 1), Probably::Composite, "2^128+1, strong pseudoprime to base 2"},
         {PowerOfTwoPlus(67, -1), Probably::Composite, "2^67-1, strong pseudoprime to base 2"},
         {PowerOfTwoPlus(101, -1), Probably::Composite, "2^101-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(1999, -1), Probably::Composite, "2^1999-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(2048, 1), Probably::Composite, "2^2048+1, strong pseudoprime to base 2"},
+        {PowerOfTenPlus(700, 7), Probably::Prime, "10^700+7, prime"},
         // (P - 2)(P + 2) shares a factor with n for P = 3, 4 or 5.
         {5, Probably::Prime, "5 = P + 2 for P = 3"},
         {7, Probably::Prime, "7 = P + 2 for P = 5"},
@@ -143,7 +156,8 @@ TEST(Modulus, ReducesLikeDivisionForEveryShapeOfModulus) {
         PowerOfTwoPlus(256, -189),
         PowerOfTwoPlus(300, -((1L << 32) - 1)), // the largest c that is folded
         PowerOfTwoPlus(300, -(1L << 32)),       // the smallest that is not
-        mpz_class("1" + std::string(400, '0') + "1"),
+        PowerOfTenPlus(401, 1),                 // divided
+        PowerOfTenPlus(3999, 4771),             // long enough for Barrett's method
     };
     gmp_randclass random(gmp_randinit_default);
     random.seed(3);
@@ -216,7 +230,7 @@ TEST(JudgeNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
         std::string text;
         Verdict verdict;
     } cases[] = {
-        {"1" + std::string(2997, '0') + "13", Verdict::NotPrime}, // fails the base-2 test
+        {PowerOfTenPlus(2999, 13).get_str(), Verdict::NotPrime}, // fails the base-2 test
         {PowerOfTwoPlus(19937, -1).get_str(), Verdict::Prime},
     };
     for (const auto& c : cases) {
