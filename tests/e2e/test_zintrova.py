@@ -713,9 +713,21 @@ def case_outer_sizes(z):
 
 
 def case_no_maximise(z):
+    # Openbox draws a maximise button on every window and only disables it; other window managers
+    # leave it out when the window's Motif hints deny it, so both are checked.
     actions = x_property(z.main_window_id, "_NET_WM_ALLOWED_ACTIONS")
     if "_NET_WM_ACTION_CLOSE" not in actions or "MAXIMIZE" in actions:
         raise CaseFailure(f"the window manager offers {actions}")
+    hints = x_property(z.main_window_id, "_MOTIF_WM_HINTS")
+    if "=" not in hints:
+        raise CaseFailure("the main window sets no Motif hints, so its title bar keeps maximise")
+    flags, functions, decorations = (int(v, 16) for v in hints.split("=")[1].split(",")[:3])
+    # Flags 1 and 2: the functions and decorations fields count. Bit 1 of either means "all";
+    # maximise is function 0x10 and decoration 0x40.
+    if not flags & 1 or functions & 0x11:
+        raise CaseFailure(f"the Motif hints allow maximising: {hints}")
+    if not flags & 2 or decorations & 0x41:
+        raise CaseFailure(f"the Motif hints ask for a maximise button: {hints}")
 
 
 def case_windows_come_back(z):
