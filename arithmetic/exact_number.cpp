@@ -21,10 +21,13 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The reader sees the text with every space, tab and line feed removed, without copying it.
+// The reader sees the text with every skipped blank removed, without copying it.
 class StrippedCursor {
   public:
-    explicit StrippedCursor(std::string_view text) : text_(text) { SkipRemoved(); }
+    StrippedCursor(std::string_view text, SkippedBlanks skipped)
+        : text_(text), skipCarriageReturn_(skipped == SkippedBlanks::AlsoCarriageReturn) {
+        SkipRemoved();
+    }
 
     char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
@@ -34,14 +37,18 @@ class StrippedCursor {
     }
 
   private:
+    bool IsSkipped(char c) const {
+        return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && skipCarriageReturn_);
+    }
+
     void SkipRemoved() {
-        while (pos_ < text_.size() &&
-               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n')) {
+        while (pos_ < text_.size() && IsSkipped(text_[pos_])) {
             ++pos_;
         }
     }
 
     std::string_view text_;
+    bool skipCarriageReturn_;
     std::size_t pos_ = 0;
 };
 
@@ -71,8 +78,8 @@ std::int64_t ReadExponent(StrippedCursor& in) {
 
 } // namespace
 
-ExactNumber ReadExactNumber(std::string_view text) {
-    StrippedCursor in(text);
+ExactNumber ReadExactNumber(std::string_view text, SkippedBlanks skipped) {
+    StrippedCursor in(text, skipped);
     ExactNumber number;
     number.negative = TakeSign(in);
 

@@ -17,9 +17,15 @@ struct ExactNumber {
     std::int64_t scale = 0;
 };
 
-/// Spaces, tabs and line feeds are skipped everywhere; the longest leading number (sign, digits,
-/// one ".", exponent E or D in either case) is read; a text without one reads as zero.
-ExactNumber ReadExactNumber(std::string_view text);
+/// The characters the reader skips wherever they stand. The check command also skips the
+/// carriage return, because its numeric test lets one stand before and after the number: a
+/// line copied out of a CRLF file must read as the number the test accepted.
+enum class SkippedBlanks { SpaceTabLineFeed, AlsoCarriageReturn };
+
+/// The given blanks are skipped everywhere; the longest leading number (sign, digits, one ".",
+/// exponent E or D in either case) is read; a text without one reads as zero.
+ExactNumber ReadExactNumber(std::string_view text,
+                            SkippedBlanks skipped = SkippedBlanks::SpaceTabLineFeed);
 
 /// Nearest double, ties to even; out of range gives +/-HUGE_VAL or a signed zero.
 double ToDouble(const ExactNumber& number);

@@ -64,11 +64,15 @@ double ReadNumber(std::string_view text) {
     return ToDouble(ReadExactNumber(text));
 }
 
+double ReadCheckedNumber(std::string_view text) {
+    return ToDouble(ReadExactNumber(text, SkippedBlanks::AlsoCarriageReturn));
+}
+
 EntryDecision ApplyCheckRules(std::string_view text) {
     if (text.empty()) {
         return {EntryOutcome::Ignored, 0.0};
     }
-    const double n = ReadNumber(text);
+    const double n = ReadCheckedNumber(text);
     if (ContainsComma(text)) {
         return {EntryOutcome::RefusedComma, n};
     }

@@ -19,11 +19,16 @@ bool IsNumericText(std::string_view text);
 /// beyond the range of a double reads as +/-HUGE_VAL.
 double ReadNumber(std::string_view text);
 
+/// ReadNumber that also removes carriage returns: the check command's reading, so that it skips
+/// the same blanks as IsNumericText and reads the number that test accepted.
+double ReadCheckedNumber(std::string_view text);
+
 enum class EntryOutcome { Ignored, RefusedComma, RefusedInvalid, Accepted };
 
 struct EntryDecision {
     EntryOutcome outcome;
-    /// ReadNumber(text) wherever the rule order has read it by the time it decides, else 0.
+    /// The number read (ReadCheckedNumber for the check command, ReadNumber for the generate
+    /// command) wherever the rule order has read it by the time it decides, else 0.
     double value;
 };
 

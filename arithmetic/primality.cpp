@@ -1,11 +1,14 @@
 #include "arithmetic/primality.hpp"
 
 #include "arithmetic/exact_number.hpp"
+#include "arithmetic/probable_prime.hpp"
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <gmpxx.h>
 #include <string>
+#include <utility>
 
 namespace zintrova {
 namespace {
@@ -17,8 +20,6 @@ constexpr std::array<u64, 16> kSmallPrimes{2,  3,  5,  7,  11, 13, 17, 19,
                                            23, 29, 31, 37, 41, 43, 47, 53};
 // Below 59^2 a number with no factor up to 53 has no factor at all.
 constexpr u64 kDecidedBySmallPrimes = 59 * 59;
-
-constexpr std::array<u64, 7> kMillerRabinBases{2, 325, 9375, 28178, 450775, 9780504, 1795265022};
 
 // Montgomery form keeps every step of the modular power to multiplications: a 128-bit
 // division per step would cost several times the whole test.
@@ -35,6 +36,11 @@ class Montgomery {
 
     u64 One() const { return one_; }
     u64 MinusOne() const { return n_ - one_; }
+    u64 Add(u64 a, u64 b) const {
+        const u64 sum = a + b;
+        return sum < a || sum >= n_ ? sum - n_ : sum;
+    }
+    u64 Subtract(u64 a, u64 b) const { return a >= b ? a - b : a - b + n_; }
     u64 From(u64 a) const { return Reduce(static_cast<u128>(a) * rSquared_); }
     u64 Multiply(u64 a, u64 b) const { return Reduce(static_cast<u128>(a) * b); }
 
@@ -65,8 +71,9 @@ class Montgomery {
     u64 rSquared_;
 };
 
-bool IsStrongProbablePrime(const Montgomery& mont, u64 base, u64 odd, int twos) {
-    u64 x = mont.Power(mont.From(base), odd);
+bool IsStrongProbablePrimeBase2(const Montgomery& mont, u64 n) {
+    const int twos = __builtin_ctzll(n - 1);
+    u64 x = mont.Power(mont.From(2), (n - 1) >> twos);
     if (x == mont.One() || x == mont.MinusOne()) {
         return true;
     }
@@ -79,23 +86,89 @@ bool IsStrongProbablePrime(const Montgomery& mont, u64 base, u64 odd, int twos) 
     return false;
 }
 
-bool IsPrimeBig(const mpz_class& n) {
-    for (const u64 p : kSmallPrimes) {
-        if (mpz_divisible_ui_p(n.get_mpz_t(), p) != 0) {
-            return false;
+// Jacobi symbol (a / n) for odd n.
+int Jacobi(u64 a, u64 n) {
+    int sign = 1;
+    a %= n;
+    while (a != 0) {
+        const int twos = __builtin_ctzll(a);
+        a >>= twos;
+        if ((twos & 1) != 0 && (n % 8 == 3 || n % 8 == 5)) {
+            sign = -sign;
         }
+        std::swap(a, n);
+        if (a % 4 == 3 && n % 4 == 3) {
+            sign = -sign;
+        }
+        a %= n;
     }
-    // With 24 rounds GMP runs exactly Baillie-PSW: no composite is known to pass it.
-    return mpz_probab_prime_p(n.get_mpz_t(), 24) != 0;
+    return n == 1 ? sign : 0;
 }
 
-bool IsPrimeWholeNumber(const std::string& digits) {
+bool IsSquare(u64 n) {
+    auto root = static_cast<u64>(std::sqrt(static_cast<double>(n)));
+    while (static_cast<u128>(root) * root > n) {
+        --root;
+    }
+    while (static_cast<u128>(root + 1) * (root + 1) <= n) {
+        ++root;
+    }
+    return root * root == n;
+}
+
+// The same extra strong Lucas test as for longer numbers, in Montgomery form; n has no factor
+// below 59 and is not a square.
+bool IsExtraStrongLucasProbablePrime(const Montgomery& mont, u64 n) {
+    u64 p = 3;
+    for (int jacobi = Jacobi(p * p - 4, n); jacobi != -1; jacobi = Jacobi(p * p - 4, n)) {
+        if (jacobi == 0) {
+            return n == p + 2;
+        }
+        ++p;
+    }
+    const int twos = __builtin_ctzll(n + 1);
+    const u64 odd = (n + 1) >> twos;
+    const u64 montP = mont.From(p);
+    const u64 montTwo = mont.From(2);
+    u64 v = montP;
+    u64 w = mont.Subtract(mont.Multiply(montP, montP), montTwo);
+    for (int bit = 62 - __builtin_clzll(odd); bit >= 0; --bit) {
+        if (((odd >> bit) & 1) != 0) {
+            v = mont.Subtract(mont.Multiply(v, w), montP);
+            w = mont.Subtract(mont.Multiply(w, w), montTwo);
+        } else {
+            w = mont.Subtract(mont.Multiply(v, w), montP);
+            v = mont.Subtract(mont.Multiply(v, v), montTwo);
+        }
+    }
+    if ((v == montTwo || v == n - montTwo) && mont.Add(w, w) == mont.Multiply(montP, v)) {
+        return true;
+    }
+    for (int r = 0; r + 1 < twos; ++r) {
+        if (v == 0) {
+            return true;
+        }
+        v = mont.Subtract(mont.Multiply(v, v), montTwo);
+    }
+    return false;
+}
+
+Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
+                         const ProgressFn& progress) {
     u64 small = 0;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), small);
     if (result.ec == std::errc{}) {
-        return IsPrime64(small);
+        return IsPrime64(small) ? Verdict::Prime : Verdict::NotPrime;
     }
-    return IsPrimeBig(mpz_class(digits, 10));
+    switch (IsBailliePswProbablePrime(mpz_class(digits, 10), std::move(stop), progress)) {
+    case Probably::Prime:
+        return Verdict::Prime;
+    case Probably::Composite:
+        return Verdict::NotPrime;
+    case Probably::Stopped:
+        break;
+    }
+    return Verdict::Stopped;
 }
 
 } // namespace
@@ -112,20 +185,15 @@ bool IsPrime64(u64 n) {
     if (n < kDecidedBySmallPrimes) {
         return true;
     }
+    // Baillie-PSW, which no composite below 2^64 passes.
     const Montgomery mont(n);
-    const int twos = __builtin_ctzll(n - 1);
-    const u64 odd = (n - 1) >> twos;
-    for (const u64 base : kMillerRabinBases) {
-        const u64 a = base % n;
-        if (a != 0 && !IsStrongProbablePrime(mont, a, odd, twos)) {
-            return false;
-        }
-    }
-    return true;
+    return IsStrongProbablePrimeBase2(mont, n) && !IsSquare(n) &&
+           IsExtraStrongLucasProbablePrime(mont, n);
 }
 
-Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop, const ProgressFn&) {
-    const ExactNumber number = ReadExactNumber(acceptedText);
+Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop,
+                    const ProgressFn& progress) {
+    const ExactNumber number = ReadExactNumber(acceptedText, SkippedBlanks::AlsoCarriageReturn);
     // With trailing zeros removed, a negative scale means a fraction and a positive one a
     // multiple of 10 that is at least 10: neither needs a test, whatever its length.
     if (number.digits.empty() || number.negative || number.scale != 0) {
@@ -137,7 +205,7 @@ Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop, const P
     if (stop.stop_requested()) {
         return Verdict::Stopped;
     }
-    return IsPrimeWholeNumber(number.digits) ? Verdict::Prime : Verdict::NotPrime;
+    return JudgeWholeNumber(number.digits, std::move(stop), progress);
 }
 
 } // namespace zintrova

@@ -13,9 +13,9 @@ namespace zintrova {
 enum class Verdict { Prime, NotPrime, TooLong, Stopped };
 
 /// Longest whole number, in decimal digits, that JudgeNumber tests. A prime of this length is
-/// the slowest case, about one second on our 2.1 GHz build machine (bench/verdict_bench); the
-/// cost grows faster than the square of the length, so the cap keeps the wait bounded.
-inline constexpr std::size_t kMaxCheckDigits = 4000;
+/// the slowest case, about a minute on our 2.1 GHz build machine (bench/verdict_bench); the
+/// check can be stopped at any time, and the cap keeps even the longest wait bounded.
+inline constexpr std::size_t kMaxCheckDigits = 20000;
 
 /// For a text that ApplyCheckRules accepted: the verdict on the exact number read from it, never
 /// on a rounded double. Zero, negative and fractional numbers are not prime, and neither is a
@@ -26,8 +26,8 @@ inline constexpr std::size_t kMaxCheckDigits = 4000;
 Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop = {},
                     const ProgressFn& progress = {});
 
-/// Exact for every n: small-prime division, then Miller-Rabin with a base set known to have no
-/// strong pseudoprime below 2^64.
+/// Exact for every n: small-prime division, then Baillie-PSW (a strong test to base 2 and an
+/// extra strong Lucas test), which is known to have no pseudoprime below 2^64.
 bool IsPrime64(std::uint64_t n);
 
 } // namespace zintrova

@@ -1,12 +1,20 @@
 // Time per verdict for the numbers the fast test was built for, and the plain walk it
 // replaces for contrast. Run: build/bench/verdict_bench [--benchmark_filter=...]
+//
+// With --median it reads lines "name<TAB>decimal digits" from standard input and prints, for
+// each, "name<TAB>seconds": the median processor time of one verdict, timed in the same way as
+// bench/compare_verdict.sh times gp, so that the two can be set side by side.
 
 #include "arithmetic/primality.hpp"
 #include "tests/arithmetic/trial_division.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <gmpxx.h>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,9 +29,8 @@ std::string MersenneText(unsigned exponent) {
     return mpz_class(n - 1).get_str();
 }
 
-// 10^3999 + 4771 is the smallest prime with 4000 digits, the longest length that is tested.
-std::string LongestTestedPrimeText() {
-    static_assert(zintrova::kMaxCheckDigits == 4000, "find the smallest prime of the new length");
+// 10^3999 + 4771 is the smallest prime with 4000 digits: a modulus of no special form.
+std::string GenericPrimeText() {
     return "1" + std::string(3995, '0') + "4771";
 }
 
@@ -35,6 +42,8 @@ const char* Name(Verdict verdict) {
         return "not prime";
     case Verdict::TooLong:
         return "too long";
+    case Verdict::Stopped:
+        return "stopped";
     }
     return "?";
 }
@@ -77,9 +86,51 @@ void Walk(benchmark::State& state, double n) {
     state.SetLabel(prime ? "prime" : "not prime");
 }
 
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Each sample repeats the verdict until it has run for at least 50 ms, so the clock's
+// resolution does not matter; the median of the samples is robust to a busy machine.
+double MedianSecondsPerVerdict(const std::string& text, int samples) {
+    const double start = ProcessorSeconds();
+    benchmark::DoNotOptimize(zintrova::JudgeNumber(text));
+    const double once = std::max(ProcessorSeconds() - start, 1e-9);
+    const long repeats = std::max(1L, static_cast<long>(0.05 / once));
+    std::vector<double> perVerdict;
+    for (int sample = 0; sample < samples; ++sample) {
+        const double begin = ProcessorSeconds();
+        for (long i = 0; i < repeats; ++i) {
+            benchmark::DoNotOptimize(zintrova::JudgeNumber(text));
+        }
+        perVerdict.push_back((ProcessorSeconds() - begin) / static_cast<double>(repeats));
+    }
+    std::nth_element(perVerdict.begin(), perVerdict.begin() + samples / 2, perVerdict.end());
+    return perVerdict[samples / 2];
+}
+
+int PrintMedians(int samples) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) {
+            std::cerr << "expected name<TAB>digits: " << line.substr(0, 40) << "\n";
+            return 2;
+        }
+        const double seconds = MedianSecondsPerVerdict(line.substr(tab + 1), samples);
+        std::cout << line.substr(0, tab) << '\t' << seconds << std::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--median") {
+        return PrintMedians(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
+    }
     using benchmark::kMicrosecond;
     using benchmark::kMillisecond;
     const struct {
@@ -93,12 +144,23 @@ int main(int argc, char** argv) {
         {"verdict/2^127-1", MersenneText(127), kMicrosecond},
         {"verdict/2^521-1", MersenneText(521), kMillisecond},
         {"verdict/2^2203-1", MersenneText(2203), kMillisecond},
-        {"verdict/10^3999+4771 (longest tested)", LongestTestedPrimeText(), kMillisecond},
-        {"verdict/10^4000+1 (too long)", "1" + std::string(3999, '0') + "1", kMicrosecond},
+        {"verdict/2^4423-1", MersenneText(4423), kMillisecond},
+        {"verdict/10^3999+4771", GenericPrimeText(), kMillisecond},
+        {"verdict/2^44497-1", MersenneText(44497), kMillisecond},
+        {"verdict/10^20000+1 (too long)", "1" + std::string(zintrova::kMaxCheckDigits, '0') + "1",
+         kMicrosecond},
     };
     for (const auto& v : verdicts) {
         benchmark::RegisterBenchmark(v.name, JudgeText, v.text)->Unit(v.unit);
     }
+    // A composite Fermat number is a strong pseudoprime to base 2, so both tests run in full:
+    // the work of a prime of its length, near the longest that is tested.
+    mpz_class fermat16;
+    mpz_ui_pow_ui(fermat16.get_mpz_t(), 2, 65536);
+    benchmark::RegisterBenchmark("verdict/2^65536+1 (19,729 digits, spsp)", JudgeText,
+                                 mpz_class(fermat16 + 1).get_str())
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("verdict/random odd 64-bit", JudgeRandom64)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("walk/999983", Walk, 999983.0)->Unit(kMillisecond);
     benchmark::RegisterBenchmark("walk/999999937", Walk, 999999937.0)

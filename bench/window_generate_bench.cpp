@@ -38,7 +38,10 @@ class ScriptedServices : public Services {
     }
 
     void soundBeep() override {}
-    bool openInEditor(const std::filesystem::path&, QString*) override { return false; }
+    bool openInEditor(const std::filesystem::path&, QString*,
+                      std::function<void(const QString&)>) override {
+        return false;
+    }
     void endProgram() override { QCoreApplication::exit(1); }
 
     double seconds = 0;

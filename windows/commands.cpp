@@ -5,6 +5,7 @@
 #include "arithmetic/number_entry.hpp"
 #include "windows/prime_check_window.hpp"
 
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
@@ -22,8 +23,8 @@ QString earlierListSentence(const ListResult& result) {
 
 /// Tells the user why the entry was refused, if it was; true when the command goes on. The two
 /// commands word their comma refusals differently.
-bool goesOn(Services& services, QWidget* parent, EntryOutcome outcome, const QString& commaMessage,
-            MessageStyle commaStyle) {
+bool acceptOrExplainRefusal(Services& services, QWidget* parent, EntryOutcome outcome,
+                            const QString& commaMessage, MessageStyle commaStyle) {
     switch (outcome) {
     case EntryOutcome::Ignored:
         return false;
@@ -40,6 +41,24 @@ bool goesOn(Services& services, QWidget* parent, EntryOutcome outcome, const QSt
     return false;
 }
 
+// A typed text longer than this is shown shortened in the middle: laying out a pasted megabyte
+// in a message kept the window from answering for half a minute.
+constexpr qsizetype kLongestShownText = 200;
+constexpr qsizetype kShownAtEachEnd = 10;
+
+/// The typed text as the verdict shows it: exactly as typed when it is short, otherwise its two
+/// ends around an ellipsis, with its length. Only accepted numbers are shown back, and they are
+/// plain ASCII, so every character is one QChar.
+QString shownText(const QString& typed) {
+    if (typed.size() <= kLongestShownText) {
+        return typed;
+    }
+    // Grouped with commas in every locale, like the program's other texts.
+    const QString length = QLocale(QLocale::English, QLocale::UnitedStates).toString(typed.size());
+    return typed.left(kShownAtEachEnd) + QChar(0x2026) + typed.right(kShownAtEachEnd) +
+           QStringLiteral(" (%1 characters)").arg(length);
+}
+
 } // namespace
 
 void PrimeCheckWindow::runCheckCommand() {
@@ -52,9 +71,10 @@ void PrimeCheckWindow::runCheckCommand() {
             "Which number do you wish to check for primality? (Enter number without commas)"));
     const std::string text = typed.toStdString();
     const zintrova::EntryDecision entry = zintrova::ApplyCheckRules(text);
-    if (!goesOn(services_, this, entry.outcome,
-                QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
-                MessageStyle::Plain)) {
+    if (!acceptOrExplainRefusal(
+            services_, this, entry.outcome,
+            QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
+            MessageStyle::Plain)) {
         return;
     }
     // Below 2 the verdict needs no work, and the window never looks busy for it.
@@ -63,28 +83,33 @@ void PrimeCheckWindow::runCheckCommand() {
         return;
     }
     enterBusy();
-    // The digit cap bounds the test to about a second and it cannot be cut short, so it
-    // offers no Cancel.
-    showWork(false, false);
-    job_.start([text](std::stop_token) { return zintrova::JudgeNumber(text); },
-               [this, typed](Verdict verdict) { finishCheck(typed, verdict); });
+    showWorkIfSlow();
+    job_.start(
+        [this, text](std::stop_token stop) {
+            return zintrova::JudgeNumber(text, stop, [this](double done) {
+                job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
+            });
+        },
+        [this, typed](Verdict verdict) { finishCheck(typed, verdict); });
 }
 
 void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
     hideWork();
     leaveBusy();
-    // A verdict that arrives after the window was closed has no one left to tell.
-    if (!isVisible()) {
+    // A verdict that arrives after the window was closed has no one left to tell, and one the
+    // user cancelled is no longer wanted, even if it came before the stop took hold.
+    if (!isVisible() || cancelled_) {
         return;
     }
     switch (verdict) {
     case Verdict::Prime:
         services_.soundBeep();
-        services_.showMessage(this, typed + QStringLiteral(" is prime!"),
+        services_.showMessage(this, shownText(typed) + QStringLiteral(" is prime!"),
                               MessageStyle::Exclamation);
         break;
     case Verdict::NotPrime:
-        services_.showMessage(this, typed + QStringLiteral(" is NOT prime."), MessageStyle::Plain);
+        services_.showMessage(this, shownText(typed) + QStringLiteral(" is NOT prime."),
+                              MessageStyle::Plain);
         break;
     case Verdict::TooLong:
         services_.showMessage(
@@ -110,10 +135,11 @@ void PrimeCheckWindow::runGenerateCommand() {
                              "primes.txt.  Note that commas should not be included in your "
                              "input."));
     const zintrova::EntryDecision entry = zintrova::ApplyGenerateRules(typed.toStdString());
-    if (!goesOn(services_, this, entry.outcome,
-                QStringLiteral("Look...am I asking too much when I request that you not use "
-                               "commas?  Let me repeat: do NOT use commas in your input!"),
-                MessageStyle::Exclamation)) {
+    if (!acceptOrExplainRefusal(
+            services_, this, entry.outcome,
+            QStringLiteral("Look...am I asking too much when I request that you not use "
+                           "commas?  Let me repeat: do NOT use commas in your input!"),
+            MessageStyle::Exclamation)) {
         return;
     }
     enterBusy();

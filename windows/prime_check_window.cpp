@@ -7,10 +7,12 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
@@ -22,6 +24,21 @@ constexpr TwipsRect kProgressBar{1200, 1080, 4095, 375};
 constexpr TwipsRect kCancelButton{2640, 1680, 1215, 615};
 constexpr qreal kButtonPoints = 13.5;
 const QColor kBackground(0xE0, 0xE0, 0xE0);
+// Work that is still running after this long shows its progress and Cancel.
+constexpr int kWorkShownAfterMs = 300;
+
+/// The designed light grey with dark text on it. A dark desktop theme would otherwise keep the
+/// grey but bring its own near-white text, and the menu title could not be read.
+QPalette designedPalette() {
+    QPalette palette(kBackground, kBackground);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::Base, Qt::white);
+    }
+    return palette;
+}
 
 QString busyCaption() {
     return QStringLiteral("Thinking...please wait.");
@@ -34,9 +51,11 @@ PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
     setObjectName(QStringLiteral("frmPrimeCheck"));
     setWindowTitle(titleText());
     setWindowIcon(programIcon());
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
-    setPalette(background);
+    // The window cannot be resized, so its title bar offers no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setPalette(designedPalette());
     setAutoFillBackground(true);
 
     buildMenu();
@@ -46,6 +65,8 @@ PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
 }
 
 void PrimeCheckWindow::buildMenu() {
+    // Set on the menu bar itself: a desktop theme may give menu bars a palette of their own.
+    menuBar()->setPalette(palette());
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
 
@@ -102,17 +123,39 @@ void PrimeCheckWindow::buildWorkControls() {
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel_->setGeometry(twipsToPixels(kCancelButton, dpi));
     cmdCancel_->hide();
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { job_.requestStop(); });
-    // Esc stops at once: as the button's own shortcut it would first show a 100 ms press.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (cmdCancel_->isVisible()) {
-            job_.requestStop();
+    connect(cmdCancel_, &QPushButton::clicked, this, &PrimeCheckWindow::cancelWork);
+
+    // Esc stops the work from its first moment, before Cancel shows.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, &PrimeCheckWindow::cancelWork);
+
+    workDelay_ = new QTimer(this);
+    workDelay_->setSingleShot(true);
+    workDelay_->setInterval(kWorkShownAfterMs);
+    connect(workDelay_, &QTimer::timeout, this, [this] {
+        if (job_.running()) {
+            showWork(true, true);
         }
     });
 }
 
+void PrimeCheckWindow::showWorkIfSlow() {
+    cancelled_ = false;
+    escape_->setEnabled(true);
+    workDelay_->start();
+}
+
+void PrimeCheckWindow::cancelWork() {
+    if (!job_.running()) {
+        return;
+    }
+    cancelled_ = true;
+    job_.requestStop();
+}
+
 void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
+    escape_->setEnabled(cancellable);
     prgWork_->setRange(0, measured ? 1000 : 0);
     prgWork_->setValue(0);
     prgWork_->show();
@@ -123,6 +166,8 @@ void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
 }
 
 void PrimeCheckWindow::hideWork() {
+    workDelay_->stop();
+    escape_->setEnabled(false);
     prgWork_->hide();
     cmdCancel_->hide();
 }
@@ -196,12 +241,19 @@ QString PrimeCheckWindow::listPath() const {
 }
 
 void PrimeCheckWindow::viewList() {
+    // The opener may report its failure after this window has gone.
+    const QPointer<PrimeCheckWindow> self(this);
+    const auto tell = [self](const QString& reason) {
+        if (self) {
+            self->services_.showMessage(
+                self,
+                QStringLiteral("The prime list could not be opened in a text editor.\n\n%1")
+                    .arg(reason),
+                MessageStyle::Exclamation);
+        }
+    };
     QString reason;
-    if (!services_.openInEditor(listPath_, &reason)) {
-        services_.showMessage(
-            this,
-            QStringLiteral("The prime list could not be opened in a text editor.\n\n%1")
-                .arg(reason),
-            MessageStyle::Exclamation);
+    if (!services_.openInEditor(listPath_, &reason, tell)) {
+        tell(reason);
     }
 }

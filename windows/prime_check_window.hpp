@@ -11,6 +11,8 @@
 class QAction;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
+class QTimer;
 
 /// The working window: the two command buttons and the File menu.
 class PrimeCheckWindow : public QMainWindow {
@@ -61,7 +63,12 @@ class PrimeCheckWindow : public QMainWindow {
     /// Shows the progress bar (a moving one when the work has no measure) and, for work that
     /// can stop, the Cancel button.
     void showWork(bool measured, bool cancellable);
+    /// Shows the measured bar and Cancel only if the work is still running after a short while,
+    /// so that quick work never flashes them.
+    void showWorkIfSlow();
     void hideWork();
+    /// Asks the running work to stop; its result, when it comes, is not shown.
+    void cancelWork();
     void finishCheck(const QString& typed, zintrova::Verdict verdict);
     void finishGenerate(const zintrova::ListResult& result);
 
@@ -71,6 +78,9 @@ class PrimeCheckWindow : public QMainWindow {
     QAction* mnuView_ = nullptr;
     QProgressBar* prgWork_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
+    QShortcut* escape_ = nullptr;
+    QTimer* workDelay_ = nullptr;
+    bool cancelled_ = false;
     std::filesystem::path listPath_;
     bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.

@@ -23,11 +23,22 @@ PrimeCheckWindow* Program::loadMainWindow() {
     return main_;
 }
 
-void Program::showMainWindow() {
-    PrimeCheckWindow* window = loadMainWindow();
+namespace {
+
+/// Shows the window in its normal state, whether it was hidden, minimised or maximised, in front
+/// of the others and taking the keyboard.
+void bringBack(QWidget* window) {
+    window->setWindowState(window->windowState() &
+                           ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+} // namespace
+
+void Program::showMainWindow() {
+    bringBack(loadMainWindow());
 }
 
 void Program::showCredits() {
@@ -37,9 +48,7 @@ void Program::showCredits() {
         QObject::connect(credits_, &CreditWindow::closing, [this] { credits_ = nullptr; });
         QObject::connect(credits_, &CreditWindow::okClicked, [this] { returnFromCredits(); });
     }
-    credits_->show();
-    credits_->raise();
-    credits_->activateWindow();
+    bringBack(credits_);
 }
 
 void Program::returnFromCredits() {

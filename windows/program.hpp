@@ -17,7 +17,8 @@ class Program {
 
     /// The loaded main window; a fresh one when none is loaded.
     PrimeCheckWindow* loadMainWindow();
-    /// Loads the main window if need be, shows it and brings it to the front.
+    /// Loads the main window if need be, shows it in its normal state (not minimised or
+    /// maximised), brings it to the front and activates it.
     void showMainWindow();
     /// Shows the credits window beside the main window, not modal; while one is open, brings that
     /// one forward instead of opening another.

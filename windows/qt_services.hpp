@@ -8,6 +8,7 @@ class QtServices : public Services {
     QString askText(QWidget* parent, const QString& prompt) override;
     void showMessage(QWidget* parent, const QString& text, MessageStyle style) override;
     void soundBeep() override;
-    bool openInEditor(const std::filesystem::path& absolutePath, QString* reason) override;
+    bool openInEditor(const std::filesystem::path& absolutePath, QString* reason,
+                      std::function<void(const QString&)> failedLater) override;
     void endProgram() override;
 };

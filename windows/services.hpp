@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
@@ -25,9 +26,12 @@ class Services {
     virtual void soundBeep() = 0;
 
     /// Opens the file in the desktop's text editor without waiting for it. Gives false, with a
-    /// sentence for the user in *reason, when no editor could be started. The path is the
-    /// system's own, so that a name in no known encoding still leads to the file.
-    virtual bool openInEditor(const std::filesystem::path& absolutePath, QString* reason) = 0;
+    /// sentence for the user in *reason, when no editor could be started. An opener that starts
+    /// but soon reports a failure calls failedLater with its own words, on the window's thread;
+    /// one that succeeds calls nothing. The path is the system's own, so that a name in no
+    /// known encoding still leads to the file.
+    virtual bool openInEditor(const std::filesystem::path& absolutePath, QString* reason,
+                              std::function<void(const QString&)> failedLater) = 0;
 
     /// Ends the whole program at once, without any question.
     virtual void endProgram() = 0;

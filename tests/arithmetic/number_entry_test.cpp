@@ -199,8 +199,15 @@ TEST(ApplyCheckRules, ReadsFirstThenRefusesCommasThenAnythingNotWhollyANumber) {
         {"-", EntryOutcome::RefusedInvalid, 0},
         {kArabicIndic12, EntryOutcome::RefusedInvalid, 0},
         {kFullWidth12, EntryOutcome::RefusedInvalid, 0},
-        // A leading carriage return passes the numeric test as a blank but stops the reading.
-        {"\r7", EntryOutcome::Accepted, 0},
+        // Carriage returns are blanks to both the numeric test and the reading, as in a line
+        // copied out of a CRLF file; inside the number they still refuse it.
+        {"\r7", EntryOutcome::Accepted, 7},
+        {"\r17", EntryOutcome::Accepted, 17},
+        {"\r13\r", EntryOutcome::Accepted, 13},
+        {"\r\n 13 ", EntryOutcome::Accepted, 13},
+        {"-\r\n1.5e\r", EntryOutcome::RefusedInvalid, -1.5},
+        {"7\r1", EntryOutcome::RefusedInvalid, 71},
+        {"\r", EntryOutcome::RefusedInvalid, 0},
     };
     ExpectDecisions(ApplyCheckRules, std::begin(cases), std::end(cases));
 }
@@ -248,7 +255,8 @@ TEST(EntryRules, HandleAHundredThousandDigits) {
 }
 
 // Every control character, inside a number and in front of it. Tab and line feed vanish from
-// the reading; carriage return counts as a blank for the numeric test only.
+// both commands' readings; carriage return is a blank to the check command only, for its
+// numeric test and its reading alike, while the generate command's reading stops at it.
 TEST(EntryRules, HandleEveryControlCharacter) {
     for (int code = 0; code < 0x20; ++code) {
         const char c = static_cast<char>(code);
@@ -258,13 +266,14 @@ TEST(EntryRules, HandleEveryControlCharacter) {
         const std::string inside = std::string("7") + c + "1";
         SCOPED_TRACE(Shown(inside));
         EXPECT_EQ(ApplyCheckRules(inside).outcome, EntryOutcome::RefusedInvalid);
+        EXPECT_EQ(ApplyCheckRules(inside).value, blank ? 71 : 7);
         EXPECT_EQ(ApplyGenerateRules(inside).outcome, EntryOutcome::Accepted);
         EXPECT_EQ(ApplyGenerateRules(inside).value, removedByReading ? 71 : 7);
 
         const std::string before = std::string(1, c) + "7";
         const EntryDecision check = ApplyCheckRules(before);
         EXPECT_EQ(check.outcome, blank ? EntryOutcome::Accepted : EntryOutcome::RefusedInvalid);
-        EXPECT_EQ(check.value, removedByReading ? 7 : 0);
+        EXPECT_EQ(check.value, blank ? 7 : 0);
         EXPECT_EQ(ApplyGenerateRules(before).outcome,
                   removedByReading ? EntryOutcome::Accepted : EntryOutcome::RefusedInvalid);
     }

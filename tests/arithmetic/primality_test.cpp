@@ -144,6 +144,28 @@ TEST(JudgeNumber, MatchesPublishedPrimesAndPseudoprimes) {
     }
 }
 
+// Blanks the check command accepts around a number, carriage returns among them, never change
+// its verdict: "\r\n 13 " is how a line copied out of a CRLF list begins and ends.
+TEST(JudgeNumber, IgnoresTheBlanksAroundAnAcceptedNumber) {
+    const struct {
+        const char* text;
+        Verdict verdict;
+    } cases[] = {
+        {"\r17", Verdict::Prime},
+        {"\r13\r", Verdict::Prime},
+        {"\r\n 13 ", Verdict::Prime},
+        {"\t\r\n97\r\n", Verdict::Prime},
+        {"\r\n 15 \r\n", Verdict::NotPrime},
+        {"\r2305843009213693951\r", Verdict::Prime},
+        {"\r-13", Verdict::NotPrime},
+        {"\r1.3e1\r", Verdict::Prime},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ApplyCheckRules(c.text).outcome, EntryOutcome::Accepted) << Shown(c.text);
+        EXPECT_EQ(JudgeNumber(c.text), c.verdict) << Shown(c.text);
+    }
+}
+
 TEST(JudgeNumber, RefusesOnlyLongNumbersItWouldHaveToTest) {
     const std::string zeros(100'000, '0');
     const std::string capZeros(kMaxCheckDigits - 2, '0');
@@ -198,6 +220,28 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
         mpz_class q(static_cast<unsigned long>(random() >> 32));
         mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
         samples.push_back(mpz_class(p * q).get_ui());
+    }
+    // Composites that pass the base-2 step, left to the Lucas step: every strong pseudoprime to
+    // base 2 below 10^6, and products p (2p - 1), the commonest shape of larger ones.
+    for (std::uint64_t n = 3; n < 1'000'000; n += 2) {
+        const int twos = __builtin_ctzll(n - 1);
+        const mpz_class odd(static_cast<unsigned long>((n - 1) >> twos));
+        mpz_class x;
+        mpz_powm(x.get_mpz_t(), mpz_class(2).get_mpz_t(), odd.get_mpz_t(),
+                 mpz_class(static_cast<unsigned long>(n)).get_mpz_t());
+        bool strong = x == 1 || x == n - 1;
+        for (int i = 1; i < twos && !strong; ++i) {
+            x = x * x % n;
+            strong = x == n - 1;
+        }
+        if (strong && !IsPrimeByTrialDivision(static_cast<double>(n))) {
+            samples.push_back(n);
+        }
+    }
+    for (int i = 0; i < 20'000; ++i) {
+        mpz_class p(static_cast<unsigned long>(random() >> 33));
+        mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+        samples.push_back(mpz_class(p * (2 * p - 1)).get_ui());
     }
     int mismatches = 0;
     for (const std::uint64_t n : samples) {

@@ -156,6 +156,14 @@ class RunningProgram:
         """The top-level windows now on screen: frames, dialogs and alerts."""
         return [node for node in self.tree().children if node.showing]
 
+    def window_ids(self, name_regex):
+        """The X window ids of this process's visible windows whose caption matches, now."""
+        args = ["search", "--all", "--onlyvisible", "--pid", str(self.process.pid)]
+        result = subprocess.run(
+            ["xdotool", *args, "--name", name_regex], capture_output=True, text=True, timeout=5
+        )
+        return result.stdout.split()
+
     def window_id(self, name_regex, timeout=DEFAULT_WAIT):
         """The X window id of this process's visible window whose caption matches."""
 

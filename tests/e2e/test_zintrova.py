@@ -9,6 +9,7 @@ import os
 import shlex
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -59,6 +60,12 @@ CANCEL = object()  # stands for pressing Cancel (Esc) in the prompt instead of t
 TYPING_LIMIT = 200  # longer entries go in through the accessibility bus: typing would take minutes
 MESSAGE_WAIT = 20.0
 QUIET_SECONDS = 0.7  # how long "nothing appears" is watched; messages appear within milliseconds
+OPENER_WORDS = "xdg-open: x-terminal-emulator: not found"
+ELLIPSIS = "\u2026"
+# 2^44497 - 1, a prime of 13,395 digits: its check runs long enough to be stopped mid-way.
+if hasattr(sys, "set_int_max_str_digits"):
+    sys.set_int_max_str_digits(0)
+SLOW_PRIME = str(2**44497 - 1)
 
 
 @dataclass(frozen=True)
@@ -108,8 +115,9 @@ def short(text):
 class Zintrova:
     """The program under test in its own working folder, as a user at the keyboard meets it."""
 
-    def __init__(self, program, root, earlier_list=None):
+    def __init__(self, program, root, earlier_list=None, opener_fails=False, extra_env=None):
         self.program = program
+        self.opener_fails = opener_fails
         self.workdir = os.path.join(root, "work")
         self.opened_record = os.path.join(root, "opened.txt")
         self.log_path = os.path.join(root, "program.log")
@@ -118,6 +126,7 @@ class Zintrova:
             with open(self.list_path, "wb") as f:
                 f.write(earlier_list)
         self.env = self._environment(os.path.join(root, "bin"))
+        self.env.update(extra_env or {})
         self.running = None
         self.main_window_id = None
 
@@ -133,6 +142,9 @@ class Zintrova:
         with open(opener, "w") as f:
             f.write("#!/bin/sh\n")
             f.write(f"printf '%s\\n' \"$@\" > {record}.part && mv {record}.part {record}\n")
+            if self.opener_fails:
+                # As the real xdg-open fails on a desktop with no editor for text.
+                f.write(f"echo {shlex.quote(OPENER_WORDS)} >&2\nexit 3\n")
         os.chmod(opener, 0o755)
         env = dict(os.environ)
         env.update(
@@ -268,6 +280,49 @@ class Zintrova:
     def run_command(self, access_key, prompt, text):
         self.answer_prompt(self.open_prompt(access_key, prompt), text)
 
+    def paste_command(self, access_key, prompt, text):
+        """Answers the prompt by pasting the text from the clipboard, as texts that keys cannot
+        carry (a carriage return, a megabyte) reach the program."""
+        dialog = self.open_prompt(access_key, prompt)
+        field = dialog.find("text")
+        data = text.encode()
+        clip = subprocess.Popen(
+            ["xclip", "-selection", "clipboard", "-quiet"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        try:
+            clip.stdin.write(data)
+            clip.stdin.close()
+
+            def offered():
+                probe = subprocess.run(
+                    ["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
+                    capture_output=True,
+                    timeout=5,
+                )
+                return probe.returncode == 0 and b"UTF8_STRING" in probe.stdout
+
+            wait_for("the clipboard to hold the text", offered)
+            self.running.keys("ctrl+v")
+            wait_for(
+                f"the field to hold the pasted {short(text)}",
+                lambda: field.obj.queryText().characterCount == len(text),
+                MESSAGE_WAIT,
+            )
+        finally:
+            clip.kill()
+            clip.wait(5)
+        if field.obj.queryText().getText(0, 40) != text[:40]:
+            raise CaseFailure(f"the field begins {field.text()[:40]!r}, not {text[:40]!r}")
+        self.running.keys("Return")
+        wait_for(
+            "the prompt to close",
+            lambda: not any(p.role == "dialog" for p in self.popups()),
+            MESSAGE_WAIT,
+        )
+
     def expect_message(self, expected, icon, while_up=None, timeout=MESSAGE_WAIT):
         """Waits for a message box, checks its title, text and icon, then dismisses it.
 
@@ -369,8 +424,9 @@ CHECK_ROWS = [
     ("big prime", "2305843009213693951", "2305843009213693951 is prime!", WARNING),
     ("beyond double precision", "9007199254740993", "9007199254740993 is NOT prime.", NO_ICON),
     ("fraction", "7.5", "7.5 is NOT prime.", NO_ICON),
-    # Ends in 7: a number ending in zeros is a multiple of ten, judged at any length.
-    ("too long", "1" + "0" * 9999 + "7", Containing("too long"), WARNING),
+    # Past the cap of at least 20,000 digits. Ends in 7: a number ending in zeros is a multiple of
+    # ten, judged at any length.
+    ("too long", "1" + "0" * 29999 + "7", Containing("too long"), WARNING),
 ]
 
 # Generate prompts that must not touch the list: typed text, then the message it gets.
@@ -542,6 +598,241 @@ def case_credits_ok(z):
         raise CaseFailure("closing the credits changed View")
 
 
+# Texts that reach the program through the clipboard: (name, access key, prompt, text, message,
+# icon).
+PASTE_ROWS = [
+    # A line copied out of primes.txt from the end of the line before.
+    ("check a carriage return", "alt+c", CHECK_PROMPT, "\r\n 13 ", "\r\n 13  is prime!", WARNING),
+    (
+        "check a megabyte of digits",
+        "alt+c",
+        CHECK_PROMPT,
+        "1234567890" * 100000,
+        f"1234567890{ELLIPSIS}1234567890 (1,000,000 characters) is NOT prime.",
+        NO_ICON,
+    ),
+    ("check a megabyte of letters", "alt+c", CHECK_PROMPT, "abcdefghij" * 100000, INVALID, WARNING),
+    ("generate a megabyte of blanks", "alt+g", GENERATE_PROMPT, " " * 1000000, INVALID, WARNING),
+]
+
+
+def paste_case(key, prompt, text, expected, icon):
+    def case(z):
+        list_before = z.list_state()
+        z.paste_command(key, prompt, text)
+        z.expect_message(expected, icon)
+        z.wait_idle("the window to be idle after the pasted text")
+        if z.list_state() != list_before:
+            raise CaseFailure(folder_change(list_before, z.list_state()))
+
+    return case
+
+
+def start_slow_check(z):
+    z.paste_command("alt+c", CHECK_PROMPT, SLOW_PRIME)
+    z.wait_busy()
+    wait_for(
+        "the progress bar to move",
+        lambda: (bar := z.main_window().find("progress bar")) is not None
+        and bar.obj.queryValue().currentValue > 0,
+    )
+
+
+def case_cancel_stops_a_check(z):
+    start_slow_check(z)
+    cancel = z.main_window().find("push button", "Cancel")
+    # Cancel's slot runs no modal dialog, so an accessibility press is safe here.
+    cancel.obj.queryAction().doAction(0)
+    wait_for("the window to leave the busy state after Cancel", lambda: not z.idle_problems(), 5.0)
+    z.expect_no_message()
+
+
+def case_exit_stops_a_check(z):
+    start_slow_check(z)
+    z.choose_menu_item("e")
+    status = z.running.wait_exit("Exit during a check", 5.0)
+    if status != 0:
+        raise CaseFailure(f"the program ended with status {status}, expected 0")
+
+
+# The desktop group runs under a window manager with a dark theme.
+WM_HIDDEN = "_NET_WM_STATE_HIDDEN"
+MAIN_OUTER = (429, 237)  # 6435 x 3555 twips
+CREDITS_OUTER = (281, 288)  # 4215 x 4320 twips
+
+
+def x_property(window_id, name):
+    result = subprocess.run(["xprop", "-id", window_id, name], capture_output=True, text=True)
+    return result.stdout.strip()
+
+
+def minimise(window_id):
+    subprocess.run(["xdotool", "windowminimize", "--sync", window_id], timeout=10, check=True)
+
+
+def minimised(window_id):
+    return WM_HIDDEN in x_property(window_id, "_NET_WM_STATE")
+
+
+def screenshot(window_id, path):
+    subprocess.run(["import", "-window", window_id, path], check=True, timeout=10)
+
+
+def outer_size(window_id):
+    """The client size plus the frame the window manager reports; None until it reports one."""
+    extents = x_property(window_id, "_NET_FRAME_EXTENTS")
+    if "=" not in extents:
+        return None
+    left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+    shell = subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True, text=True
+    ).stdout
+    values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+    return int(values["WIDTH"]) + left + right, int(values["HEIGHT"]) + top + bottom
+
+
+def expect_outer_size(window_id, designed, what):
+    def close_enough():
+        size = outer_size(window_id)
+        return size and all(abs(a - b) <= 2 for a, b in zip(size, designed))
+
+    try:
+        wait_for(f"the {what} to measure {designed} outside", close_enough, 5.0)
+    except CaseFailure:
+        raise CaseFailure(f"the {what} measures {outer_size(window_id)} outside, not {designed}")
+
+
+def credits_window_id(z):
+    return z.running.window_id(f"^{CREDITS_INDENT}")
+
+
+def case_outer_sizes(z):
+    expect_outer_size(z.main_window_id, MAIN_OUTER, "main window")
+    open_credits(z)
+    expect_outer_size(credits_window_id(z), CREDITS_OUTER, "credits window")
+
+
+def case_no_maximise(z):
+    # Openbox draws a maximise button on every window and only disables it; other window managers
+    # leave it out when the window's Motif hints deny it, so both are checked.
+    actions = x_property(z.main_window_id, "_NET_WM_ALLOWED_ACTIONS")
+    if "_NET_WM_ACTION_CLOSE" not in actions or "MAXIMIZE" in actions:
+        raise CaseFailure(f"the window manager offers {actions}")
+    hints = x_property(z.main_window_id, "_MOTIF_WM_HINTS")
+    if "=" not in hints:
+        raise CaseFailure("the main window sets no Motif hints, so its title bar keeps maximise")
+    flags, functions, decorations = (int(v, 16) for v in hints.split("=")[1].split(",")[:3])
+    # Flags 1 and 2: the functions and decorations fields count. Bit 1 of either means "all";
+    # maximise is function 0x10 and decoration 0x40.
+    if not flags & 1 or functions & 0x11:
+        raise CaseFailure(f"the Motif hints allow maximising: {hints}")
+    if not flags & 2 or decorations & 0x41:
+        raise CaseFailure(f"the Motif hints ask for a maximise button: {hints}")
+
+
+def case_windows_come_back(z):
+    open_credits(z)
+    credits_id = credits_window_id(z)
+    minimise(credits_id)
+    z.choose_menu_item("a")
+    wait_for(
+        "About to bring the minimised credits window back",
+        lambda: not minimised(credits_id) and z.credits_windows(),
+    )
+    minimise(z.main_window_id)
+    wait_for("the main window to be minimised", lambda: minimised(z.main_window_id))
+    ok = wait_for("the credits OK button", lambda: z.credits_windows()[0].find("push button", "OK"))
+    ok.obj.queryAction().doAction(0)
+    wait_for(
+        "OK to bring the minimised main window back, active",
+        lambda: not minimised(z.main_window_id)
+        and (main := z.main_window()) is not None
+        and "active" in main.states,
+    )
+    wait_for("the credits window to close", lambda: not z.credits_windows())
+
+
+def grey_level(image, region, which):
+    """The grey level (0-255) of the darkest ("minima") or lightest ("maxima") pixel in the
+    region (width, height, x, y) of the image."""
+    width, height, x, y = region
+    result = subprocess.run(
+        ["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
+         "-format", f"%[fx:{which}.r*255]", "info:"],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    return float(result.stdout)
+
+
+def case_menu_readable_under_dark_theme(z):
+    shots = tempfile.mkdtemp(prefix="zintrova-shots-")
+    try:
+        main_shot = os.path.join(shots, "main.png")
+        # The "File" title sits at the left end of the menu bar, atop the grey client area.
+        menu_title = (40, 18, 2, 2)
+
+        def painted():
+            screenshot(z.main_window_id, main_shot)
+            return grey_level(main_shot, menu_title, "maxima") >= 200
+
+        try:
+            # A window just brought back may not have drawn itself yet.
+            wait_for("the main window to show its grey background", painted, 5.0)
+        except CaseFailure:
+            pass
+        background = grey_level(main_shot, menu_title, "maxima")
+        text = grey_level(main_shot, menu_title, "minima")
+        if background < 200 or background - text < 128:
+            raise CaseFailure(
+                f"the menu title is {text:.0f} on {background:.0f} (grey levels): unreadable"
+            )
+        # The credits window follows the theme: dark, which shows that the theme is in force.
+        open_credits(z)
+        credits_shot = os.path.join(shots, "credits.png")
+        screenshot(credits_window_id(z), credits_shot)
+        if grey_level(credits_shot, (20, 20, 2, 2), "maxima") > 128:
+            raise CaseFailure("the credits window is not dark: the dark theme is not in force")
+    finally:
+        shutil.rmtree(shots, ignore_errors=True)
+
+
+def title_width():
+    """The title text's width in pixels in the window manager's title face (sans bold 8 pt)."""
+    result = subprocess.run(
+        ["convert", "-font", "DejaVu-Sans-Bold", "-pointsize", "10.67", f"label:{TITLE}",
+         "-format", "%w", "info:"],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    return int(result.stdout)
+
+
+def case_message_fits_its_title(z):
+    z.run_command("alt+c", CHECK_PROMPT, "17")
+    boxes = wait_for(
+        "the message's own X window",
+        lambda: [w for w in z.running.window_ids(f"^{TITLE}$") if w != z.main_window_id],
+    )
+    width = outer_size(boxes[0])
+    # Beside the title, the window menu, minimise, maximise and close buttons and some margin.
+    needed = title_width() + 4 * 24 + 16
+    z.expect_message("17 is prime!", WARNING)
+    if width is None or width[0] < needed:
+        raise CaseFailure(f"the message is {width} outside; its title needs {needed} px across")
+
+
+def case_failing_opener_is_told(z):
+    z.run_command("alt+g", GENERATE_PROMPT, "10")
+    z.expect_message(DONE, NO_ICON)
+    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled, 5.0)
+    z.choose_menu_item("v")
+    z.expect_message(Containing(OPENER_WORDS), WARNING)
+    z.wait_idle("the window to be idle after the opener failed")
+
+
 def case_exit(z):
     z.choose_menu_item("e")
     status = z.running.wait_exit("Alt+F then E", 5.0)
@@ -556,6 +847,9 @@ class Group:
     name: str
     cases: list
     earlier_list: bytes = None
+    window_manager: bool = False
+    opener_fails: bool = False
+    env: dict = None
 
 
 def label(typed):
@@ -596,6 +890,28 @@ GROUPS = [
         ],
     ),
     Group(
+        "pasted texts and stopped checks",
+        [(f"paste: {name}", paste_case(k, p, t, m, i)) for name, k, p, t, m, i in PASTE_ROWS]
+        + [
+            ("Cancel stops a 13,395-digit check with no verdict", case_cancel_stops_a_check),
+            ("Exit during a 13,395-digit check ends at once", case_exit_stops_a_check),
+        ],
+    ),
+    Group(
+        "desktop with a window manager and a dark theme",
+        [
+            ("outer sizes include the frame", case_outer_sizes),
+            ("the fixed-size window offers no maximise", case_no_maximise),
+            ("minimised windows come back with About and OK", case_windows_come_back),
+            ("the menu reads dark on grey under a dark theme", case_menu_readable_under_dark_theme),
+            ("a message is wide enough for its title", case_message_fits_its_title),
+            ("a failing opener is told in its own words", case_failing_opener_is_told),
+        ],
+        window_manager=True,
+        opener_fails=True,
+        env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"},
+    ),
+    Group(
         "exit while busy",
         [("Exit during a generation ends at once and keeps the list", case_exit_stops_generation)],
         earlier_list=EARLIER_LIST,
@@ -603,13 +919,32 @@ GROUPS = [
 ]
 
 
+def start_window_manager():
+    """Starts openbox on the display and waits until it has taken charge of it."""
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def running():
+        if manager.poll() is not None:
+            raise CaseFailure(f"openbox ended at start with status {manager.returncode}")
+        return "window id" in x_property_root("_NET_SUPPORTING_WM_CHECK")
+
+    wait_for("openbox to manage the display", running)
+    return manager
+
+
+def x_property_root(name):
+    result = subprocess.run(["xprop", "-root", name], capture_output=True, text=True)
+    return result.stdout
+
+
 def run_group(group, args, tally):
     cases = [(name, case) for name, case in group.cases if not args.only or args.only in name]
     if not cases:
         return
     root = tempfile.mkdtemp(prefix="zintrova-e2e-")
-    z = Zintrova(args.program, root, group.earlier_list)
+    z = Zintrova(args.program, root, group.earlier_list, group.opener_fails, group.env)
     start_failure = None
+    manager = start_window_manager() if group.window_manager else None
     try:
         for name, case in cases:
             started = time.monotonic()
@@ -635,6 +970,9 @@ def run_group(group, args, tally):
                     z.recover()
     finally:
         z.stop()
+        if manager:
+            manager.terminate()
+            manager.wait(5)
         if tally["failed"] and os.path.exists(z.log_path):
             with open(z.log_path, errors="replace") as f:
                 output = f.read().strip()

@@ -80,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const EntryDecision check = ApplyCheckRules(text);
     Require((check.outcome == EntryOutcome::Ignored) == text.empty());
     if (!text.empty()) {
-        Require(check.value == read || (std::isnan(check.value) && std::isnan(read)));
+        const double checkRead = ReadCheckedNumber(text);
+        Require(check.value == checkRead || (std::isnan(check.value) && std::isnan(checkRead)));
+        // The check command's reading differs from the generate command's only by skipping
+        // carriage returns.
+        Require(text.find('\r') != std::string_view::npos || checkRead == read);
     }
     if (check.outcome == EntryOutcome::Accepted) {
         Require(!ContainsComma(text) && IsNumericText(text));

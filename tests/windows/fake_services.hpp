@@ -41,6 +41,9 @@ class FakeServices : public Services {
     /// Whether openInEditor succeeds; when it fails it gives editorFailure as the reason.
     bool editorStarts = true;
     QString editorFailure = QStringLiteral("No text editor is installed.");
+    /// The late-failure callback of the last openInEditor that started; a test calls it to play
+    /// an opener that fails after it started.
+    std::function<void(const QString&)> editorFailsLater;
     /// Runs while a message is "up", before showMessage returns.
     std::function<void(const Message&)> onMessage;
 
@@ -63,13 +66,15 @@ class FakeServices : public Services {
         ++beeps;
     }
 
-    bool openInEditor(const std::filesystem::path& absolutePath, QString* reason) override {
+    bool openInEditor(const std::filesystem::path& absolutePath, QString* reason,
+                      std::function<void(const QString&)> failedLater) override {
         *journal << QStringLiteral("openInEditor");
         openedPaths << shownPath(absolutePath);
         openedFiles.push_back(absolutePath);
         if (!editorStarts && reason) {
             *reason = editorFailure;
         }
+        editorFailsLater = editorStarts ? std::move(failedLater) : nullptr;
         return editorStarts;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -44,7 +45,11 @@ class ModalGuard {
         QString what = QString::fromLatin1(dialog->metaObject()->className()) +
                        QStringLiteral(" \"") + dialog->windowTitle() + QStringLiteral("\"");
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            what += QStringLiteral(": ") + box->text();
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    what += QStringLiteral(": ") + label->text();
+                }
+            }
         }
         unexpected_ << what;
         if (auto* modal = qobject_cast<QDialog*>(dialog)) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <gmpxx.h>
 #include <memory>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -55,6 +56,12 @@ const QByteArray kEarlierList = QByteArrayLiteral(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 
 // disk the tests run on, and is always stopped long before it completes.
 const QString kLongBound = QStringLiteral("1e9");
 
+// A prime of 13,395 digits: its check runs for many seconds, so every stop lands mid-way.
+QString slowPrime() {
+    const mpz_class mersenne = (mpz_class(1) << 44497) - 1;
+    return QString::fromStdString(mersenne.get_str());
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -88,6 +95,8 @@ class CommandsTest : public QObject {
     void failureMessagesSayOnlyWhatHolds();
     void viewOpensTheListInAFolderNamedNotInUtf8();
 
+    void checkShowsProgressAndStops_data();
+    void checkShowsProgressAndStops();
     void busyWindowAnswersAndCancels_data();
     void busyWindowAnswersAndCancels();
     void closingStopsGenerationAndKeepsEarlierList();
@@ -236,9 +245,34 @@ void CommandsTest::checkAnswers_data() {
     // Cancel, or OK on an empty field.
     row("") << QString() << MessageStyle::Plain << asked;
 
+    // Up to 200 characters a text is shown whole; a longer one by its ends and its length. A
+    // whole number ending in a zero is judged at any length.
+    const QString longest = QString(199, QLatin1Char('3')) + QLatin1Char('0');
+    QTest::newRow("200 characters")
+        << longest << notPrime(longest) << MessageStyle::Plain << worked + told;
+    const QString shortened = QStringLiteral("1234567890") + QString(181, QLatin1Char('5')) +
+                              QStringLiteral("1234567890");
+    QTest::newRow("201 characters")
+        << shortened << notPrime(QStringLiteral("1234567890\u20261234567890 (201 characters)"))
+        << MessageStyle::Plain << worked + told;
+    const QString megabyte = QStringLiteral("1234567890").repeated(100000);
+    QTest::newRow("a pasted megabyte")
+        << megabyte << notPrime(QStringLiteral("1234567890\u20261234567890 (1,000,000 characters)"))
+        << MessageStyle::Plain << worked + told;
+    const QString blanks = QString(500000, QLatin1Char(' ')) + QStringLiteral("13") +
+                           QString(499998, QLatin1Char(' '));
+    const QString tenBlanks(10, QLatin1Char(' '));
+    QTest::newRow("13 amid a megabyte of blanks")
+        << blanks
+        << prime(tenBlanks + QChar(0x2026) + tenBlanks + QStringLiteral(" (1,000,000 characters)"))
+        << MessageStyle::Exclamation << worked + beepThenTold;
+    QTest::newRow("a carriage return before a prime")
+        << QStringLiteral("\r\n 13 ") << prime(QStringLiteral("\r\n 13 "))
+        << MessageStyle::Exclamation << worked + beepThenTold;
+
     // One digit over the cap, and not ending in a zero, which would make it plainly not prime.
     const QString tooLong = QString(zintrova::kMaxCheckDigits, QLatin1Char('1')) + QLatin1Char('7');
-    QTest::newRow("4001 digits")
+    QTest::newRow("one digit over the cap")
         << tooLong
         << QStringLiteral("That number is too long to check.  Please enter a number of at most "
                           "%1 digits.")
@@ -542,6 +576,51 @@ void CommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
     std::filesystem::remove_all(folder);
     QVERIFY(opened == folder / "primes.txt");
     QCOMPARE(list, std::string(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n"));
+}
+
+enum class Stop { CancelButton, Esc, EscAtOnce, Close };
+
+void CommandsTest::checkShowsProgressAndStops_data() {
+    QTest::addColumn<Stop>("stop");
+    QTest::newRow("Cancel") << Stop::CancelButton;
+    QTest::newRow("Esc") << Stop::Esc;
+    QTest::newRow("Esc before Cancel shows") << Stop::EscAtOnce;
+    QTest::newRow("closing the window") << Stop::Close;
+}
+
+void CommandsTest::checkShowsProgressAndStops() {
+    QFETCH(Stop, stop);
+    services_->answers = {slowPrime()};
+    showActive();
+    click("cmdWilson");
+
+    // Busy at once; the bar and Cancel come only if the check is still running a moment later.
+    QCOMPARE(state(), kBusyCaption + QStringLiteral(" | "));
+    if (stop == Stop::EscAtOnce) {
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"),
+                                  kWaitMs);
+        auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
+        QVERIFY(progress->value() < progress->maximum());
+        if (stop == Stop::CancelButton) {
+            click("cmdCancel");
+        } else if (stop == Stop::Esc) {
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        } else {
+            // Closing waits for the check to stop, as the program's end does after Exit.
+            QVERIFY(window_->close());
+        }
+    }
+    if (stop != Stop::Close) {
+        // Far sooner than the check itself would take.
+        QTRY_COMPARE_WITH_TIMEOUT(state(), kIdle, kWaitMs);
+    }
+    QTest::qWait(50);
+
+    QVERIFY2(services_->messages.isEmpty(), qPrintable(services_->messages.value(0).text));
+    QCOMPARE(services_->beeps, 0);
 }
 
 void CommandsTest::busyWindowAnswersAndCancels_data() {

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 class PrimeCheckWindowTest : public QObject {
@@ -32,7 +33,11 @@ class PrimeCheckWindowTest : public QObject {
     void busyAndIdleStepsInOrder();
     void viewOpensTheListJustCompleted();
     void viewIsDisabledUntilAListIsCompleted();
+    void editorFailureIsToldAndTheWindowStays_data();
     void editorFailureIsToldAndTheWindowStays();
+    void lateEditorFailureAfterTheWindowWentIsDropped();
+    void windowOffersNoMaximise();
+    void textContrastsWithTheBackgroundUnderADarkTheme();
     void exitEndsTheProgramWithoutQuestion();
     void aboutIsPassedOn();
 
@@ -250,16 +255,29 @@ void PrimeCheckWindowTest::viewIsDisabledUntilAListIsCompleted() {
     QVERIFY(other.listPath().isEmpty());
 }
 
+void PrimeCheckWindowTest::editorFailureIsToldAndTheWindowStays_data() {
+    QTest::addColumn<bool>("late");
+    QTest::newRow("no opener to start") << false;
+    QTest::newRow("the opener starts, then fails") << true;
+}
+
 void PrimeCheckWindowTest::editorFailureIsToldAndTheWindowStays() {
+    QFETCH(bool, late);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    services_->editorStarts = false;
-    services_->editorFailure = QStringLiteral("xdg-open is not installed.");
+    services_->editorStarts = late;
+    services_->editorFailure = QStringLiteral("xdg-open: x-terminal-emulator: not found");
     window_->show();
     window_->setListPath(list);
 
     fileActions().value(0)->trigger();
+    if (late) {
+        // Started: nothing is said until the opener reports.
+        QCOMPARE(services_->calls, QStringList({"openInEditor"}));
+        QVERIFY(services_->editorFailsLater);
+        services_->editorFailsLater(services_->editorFailure);
+    }
 
     QCOMPARE(services_->calls, QStringList({"openInEditor", "showMessage"}));
     const FakeServices::Message& message = services_->messages.at(0);
@@ -274,6 +292,90 @@ void PrimeCheckWindowTest::editorFailureIsToldAndTheWindowStays() {
     services_->editorStarts = true;
     fileActions().value(0)->trigger();
     QCOMPARE(services_->openedPaths, QStringList({list, list}));
+}
+
+void PrimeCheckWindowTest::lateEditorFailureAfterTheWindowWentIsDropped() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    window_->show();
+    window_->setListPath(folder.filePath(QStringLiteral("primes.txt")));
+    fileActions().value(0)->trigger();
+    QVERIFY(services_->editorFailsLater);
+
+    window_.reset();
+    services_->editorFailsLater(QStringLiteral("xdg-open: no method available"));
+
+    QCOMPARE(services_->calls, QStringList({"openInEditor"}));
+}
+
+void PrimeCheckWindowTest::windowOffersNoMaximise() {
+    const Qt::WindowFlags flags = window_->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+}
+
+namespace {
+
+/// WCAG relative luminance contrast of two colours, from 1 (equal) to 21 (black on white).
+qreal contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
+
+void PrimeCheckWindowTest::textContrastsWithTheBackgroundUnderADarkTheme() {
+    // What a dark desktop theme hands the program: near-white text on dark grey, for every
+    // widget and separately for menu bars and buttons.
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x24, 0x24, 0x24));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        dark.setColor(role, QColor(0xF6, 0xF5, 0xF4));
+    }
+    QApplication::setPalette(dark);
+    QApplication::setPalette(dark, "QMenuBar");
+    QApplication::setPalette(dark, "QPushButton");
+    PrimeCheckWindow themed(*services_);
+    themed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed));
+
+    const QColor background = themed.palette().color(QPalette::Window);
+    const auto* menuBar = themed.menuBar();
+    const auto* check = themed.findChild<QPushButton*>(QStringLiteral("cmdWilson"));
+    struct Pair {
+        const char* what;
+        QColor text;
+        QColor behind;
+    };
+    const Pair pairs[] = {
+        {"menu title", menuBar->palette().color(QPalette::ButtonText),
+         menuBar->palette().color(QPalette::Button)},
+        {"menu title on the window", menuBar->palette().color(QPalette::WindowText), background},
+        {"window text", themed.palette().color(QPalette::WindowText), background},
+        {"button caption", check->palette().color(QPalette::ButtonText),
+         check->palette().color(QPalette::Button)},
+    };
+    QApplication::setPalette(before);
+    QApplication::setPalette(before, "QMenuBar");
+    QApplication::setPalette(before, "QPushButton");
+
+    QCOMPARE(background, QColor(0xE0, 0xE0, 0xE0));
+    for (const Pair& pair : pairs) {
+        QVERIFY2(
+            contrast(pair.text, pair.behind) >= 4.5,
+            qPrintable(QStringLiteral("%1: %2 on %3")
+                           .arg(QLatin1String(pair.what), pair.text.name(), pair.behind.name())));
+    }
 }
 
 void PrimeCheckWindowTest::exitEndsTheProgramWithoutQuestion() {

@@ -102,6 +102,8 @@ class ProgramTest : public QObject {
     void aboutTwiceGivesOneCreditsWindow();
     void okReturnsToTheOpenMainWindowAsItWas();
     void okAfterTheMainWindowClosedLoadsAFreshOne();
+    void windowsComeBackWhateverTheirState_data();
+    void windowsComeBackWhateverTheirState();
     void closingCreditsLeavesTheMainWindowAlone();
     void theProgramTakesItsWindowsWithIt();
     void closingTheMainWindowEndsTheProgram();
@@ -193,6 +195,44 @@ void ProgramTest::okReturnsToTheOpenMainWindowAsItWas() {
     QCOMPARE(program_->mainWindow(), window.data());
     QVERIFY(menuItem(window, "mnuView")->isEnabled());
     QCOMPARE(window->listPath(), list);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void ProgramTest::windowsComeBackWhateverTheirState_data() {
+    QTest::addColumn<int>("mainState");
+    QTest::addColumn<bool>("mainHidden");
+    QTest::newRow("main window minimised") << int(Qt::WindowMinimized) << false;
+    QTest::newRow("main window maximised") << int(Qt::WindowMaximized) << false;
+    QTest::newRow("main window hidden") << int(Qt::WindowNoState) << true;
+}
+
+void ProgramTest::windowsComeBackWhateverTheirState() {
+    QFETCH(int, mainState);
+    QFETCH(bool, mainHidden);
+    const auto unusual = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    program_->showMainWindow();
+    QPointer<PrimeCheckWindow> window = program_->mainWindow();
+    program_->showCredits();
+    QPointer<CreditWindow> credits = program_->creditWindow();
+    QVERIFY(QTest::qWaitForWindowActive(credits));
+
+    // About brings the one credits window back from the task bar.
+    credits->showMinimized();
+    QVERIFY(credits->isMinimized());
+    showActive(window);
+    menuItem(window, "mnuAbout")->trigger();
+    QCOMPARE(program_->creditWindow(), credits.data());
+    QCOMPARE(visibleCreditWindows(), 1);
+    QVERIFY(!(credits->windowState() & unusual));
+    QVERIFY(QTest::qWaitForWindowActive(credits));
+
+    // OK brings the main window back normal, whatever became of it meanwhile.
+    window->setWindowState(Qt::WindowState(mainState));
+    window->setVisible(!mainHidden);
+    pressOk(credits);
+    QCOMPARE(program_->mainWindow(), window.data());
+    QVERIFY(window->isVisible());
+    QVERIFY(!(window->windowState() & unusual));
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 

@@ -2,7 +2,6 @@
 #include "windows/qt_services.hpp"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
@@ -18,15 +17,65 @@
 
 namespace {
 
-/// Stands in for the desktop's file opener and writes down what it was asked to open.
-class OpenerRecorder : public QObject {
-    Q_OBJECT
+/// The text a message box shows: its one visible label with text.
+QString shownMessage(QWidget* box) {
+    QStringList texts;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts.size() == 1
+               ? texts[0]
+               : QStringLiteral("<%1 texts: %2>").arg(texts.size()).arg(texts.join('|'));
+}
 
+QLabel* shownLabel(QWidget* box) {
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+/// A stand-in for the desktop's opener, put first on PATH: a real script in a real folder.
+class StandInOpener {
   public:
-    QList<QUrl> opened;
+    explicit StandInOpener(const QByteArray& body) {
+        path_ = qgetenv("PATH");
+        if (!folder_.isValid()) {
+            return;
+        }
+        if (!body.isNull()) {
+            QFile script(folder_.filePath(QStringLiteral("xdg-open")));
+            if (!script.open(QIODevice::WriteOnly)) {
+                return;
+            }
+            script.write("#!/bin/sh\n" + body + "\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // With no stand-in, only the empty folder: the machine's own opener must never stand in
+        // for a missing one.
+        QByteArray path = QFile::encodeName(folder_.path());
+        if (!body.isNull()) {
+            path += ":/usr/bin:/bin";
+        }
+        qputenv("PATH", path);
+        ready_ = true;
+    }
+    ~StandInOpener() { qputenv("PATH", path_); }
+    StandInOpener(const StandInOpener&) = delete;
+    StandInOpener& operator=(const StandInOpener&) = delete;
 
-  public slots:
-    void open(const QUrl& url) { opened << url; }
+    bool ready() const { return ready_; }
+    QString file(const char* name) const { return folder_.filePath(QLatin1String(name)); }
+
+  private:
+    QTemporaryDir folder_;
+    QByteArray path_;
+    bool ready_ = false;
 };
 
 QLineEdit* entryField(QWidget* dialog) {
@@ -52,10 +101,15 @@ class QtServicesTest : public QObject {
     void askTextKeepsALongPaste();
     void showMessage_data();
     void showMessage();
-    void openInEditorHandsTheFileToTheDesktop_data();
-    void openInEditorHandsTheFileToTheDesktop();
+    void showMessageWrapsInsideTheScreen_data();
+    void showMessageWrapsInsideTheScreen();
+    void showMessageIsWideEnoughForItsTitle();
+    void openInEditor_data();
+    void openInEditor();
+    void openInEditorHandsOverTheFilesOwnName_data();
+    void openInEditorHandsOverTheFilesOwnName();
     void openInEditorExplainsAMissingFile();
-    void openInEditorExplainsAMissingOpener();
+    void openInEditorNeverWaitsForTheOpener();
     void endProgramLeavesTheEventLoop();
 
   private:
@@ -139,7 +193,7 @@ void QtServicesTest::showMessage() {
         QVERIFY(box);
         shownIcon = box->icon();
         title = box->windowTitle();
-        shownText = box->text();
+        shownText = shownMessage(box);
         buttons = box->buttons().size();
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
@@ -154,17 +208,142 @@ void QtServicesTest::showMessage() {
     QCOMPARE(parent, &owner);
 }
 
-void QtServicesTest::openInEditorHandsTheFileToTheDesktop_data() {
+void QtServicesTest::showMessageWrapsInsideTheScreen_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one short line") << QStringLiteral("17 is prime!") << 1;
+    // The longest verdict shown whole: 200 digits with no blank to break at.
+    QTest::newRow("200 digits") << QString(200, QLatin1Char('7')) + QStringLiteral(" is prime!")
+                                << 2;
+    QTest::newRow("many words") << QStringLiteral("do NOT use commas ").repeated(60) << 2;
+    QTest::newRow("a typed line break") << QStringLiteral("\r\n 13  is prime!") << 2;
+}
+
+void QtServicesTest::showMessageWrapsInsideTheScreen() {
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QWidget owner;
+    owner.show();
+    const QRect screen = owner.screen()->availableGeometry();
+    QString shownText;
+    int boxWidth = 0;
+    int labelHeight = 0;
+    int labelWidth = 0;
+    guard_->expect([&](QWidget* dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        shownText = shownMessage(dialog);
+        boxWidth = dialog->frameGeometry().width();
+        if (QLabel* label = shownLabel(dialog)) {
+            labelHeight = label->height();
+            labelWidth = label->width();
+        }
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+    });
+
+    services_.showMessage(&owner, text, MessageStyle::Plain);
+
+    QCOMPARE(shownText, text);
+    QVERIFY2(boxWidth <= screen.width(), qPrintable(QString::number(boxWidth)));
+    // The label is tall enough for every line of the text, wrapped at the label's own width.
+    const QFontMetrics metrics(owner.font());
+    QVERIFY2(labelHeight >= lines * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("%1 px high").arg(labelHeight)));
+    if (lines > 1 && !text.contains(QLatin1Char('\n'))) {
+        QVERIFY(metrics.horizontalAdvance(text) > labelWidth);
+    }
+}
+
+void QtServicesTest::showMessageIsWideEnoughForItsTitle() {
+    int boxWidth = 0;
+    QString title;
+    guard_->expect([&](QWidget* dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        boxWidth = dialog->width();
+        title = dialog->windowTitle();
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    services_.showMessage(nullptr, QStringLiteral("7 is prime!"), MessageStyle::Exclamation);
+
+    // Title bars draw the caption in bold beside four buttons (menu, minimise, maximise, close).
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int needed = metrics.horizontalAdvance(title) + 4 * 24;
+    QVERIFY2(boxWidth >= needed, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(needed)));
+}
+
+namespace {
+enum class Opened { Silently, FailsAtOnce, FailsLater };
+}
+
+void QtServicesTest::openInEditor_data() {
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<Opened>("outcome");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("succeeds") << QByteArray("printf '%s\\n' \"$@\" > \"$0.args\"; exit 0")
+                              << Opened::Silently << QString();
+    QTest::newRow("fails in its own words")
+        << QByteArray("echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3")
+        << Opened::FailsLater << QStringLiteral("x-terminal-emulator: not found");
+    QTest::newRow("fails without a word")
+        << QByteArray("exit 4") << Opened::FailsLater << QStringLiteral("status 4");
+    QTest::newRow("is killed") << QByteArray("kill -9 $$") << Opened::FailsLater
+                               << QStringLiteral("stopped");
+    QTest::newRow("is missing") << QByteArray() << Opened::FailsAtOnce
+                                << QStringLiteral("xdg-open");
+}
+
+void QtServicesTest::openInEditor() {
+    QFETCH(QByteArray, opener);
+    QFETCH(Opened, outcome);
+    QFETCH(QString, words);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    StandInOpener standIn(opener);
+    QVERIFY(standIn.ready());
+
+    QString reason = QStringLiteral("untouched");
+    QStringList lateReasons;
+    const bool started =
+        services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason,
+                               [&](const QString& words) { lateReasons << words; });
+
+    QCOMPARE(started, outcome != Opened::FailsAtOnce);
+    if (outcome == Opened::FailsAtOnce) {
+        QVERIFY2(reason.contains(words), qPrintable(reason));
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
+        return;
+    }
+    QCOMPARE(reason, QStringLiteral("untouched"));
+    if (outcome == Opened::FailsLater) {
+        QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, 4000);
+        QVERIFY2(lateReasons[0].contains(words), qPrintable(lateReasons[0]));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
+        QFile args(standIn.file("xdg-open.args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(args.readAll()), list + QLatin1Char('\n'));
+        QTest::qWait(300);
+        QVERIFY2(lateReasons.isEmpty(), qPrintable(lateReasons.join('\n')));
+    }
+    // A failure is told once.
+    QTest::qWait(100);
+    QCOMPARE(lateReasons.size(), outcome == Opened::FailsLater ? 1 : 0);
+}
+
+void QtServicesTest::openInEditorHandsOverTheFilesOwnName_data() {
     QTest::addColumn<QByteArray>("folderName");
     QTest::newRow("plain") << QByteArray("lists");
     QTest::newRow("space and accent") << QByteArray("my lists \xc3\xa9");
-#ifndef _WIN32 // Windows names are UTF-16 throughout
-    // Not UTF-8: the path's own bytes must reach the desktop, not a decoded guess.
+    // Not UTF-8: the path's own bytes must reach the opener, not a decoded guess.
     QTest::newRow("not UTF-8") << QByteArray("\xff\xfe");
-#endif
 }
 
-void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
+void QtServicesTest::openInEditorHandsOverTheFilesOwnName() {
     QFETCH(QByteArray, folderName);
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
@@ -173,62 +352,65 @@ void QtServicesTest::openInEditorHandsTheFileToTheDesktop() {
     std::filesystem::create_directory(folder);
     const std::filesystem::path list = folder / "primes.txt";
     std::ofstream(list) << " 2 \r\n";
-    OpenerRecorder opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    StandInOpener standIn("printf '%s' \"$1\" > \"$0.args\"");
+    QVERIFY(standIn.ready());
 
     QString reason = QStringLiteral("untouched");
-    const bool started = services_.openInEditor(list, &reason);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-    QVERIFY(started);
-    QCOMPARE(reason, QStringLiteral("untouched"));
-    QCOMPARE(opener.opened.size(), 1);
-    QCOMPARE(opener.opened[0].scheme(), QStringLiteral("file"));
-#ifdef _WIN32
-    const QString opened = opener.opened[0].toLocalFile();
-    const QString expected = QString::fromStdWString(list.native());
-#else
-    const QByteArray opened =
-        QByteArray::fromPercentEncoding(opener.opened[0].path(QUrl::FullyEncoded).toLatin1());
-    const QByteArray expected = QByteArray::fromStdString(list.native());
-#endif
+    QVERIFY(services_.openInEditor(list, &reason, [](const QString&) {}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
+    QFile args(standIn.file("xdg-open.args"));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QByteArray opened = args.readAll();
+    // A name the system's encoding cannot carry goes as a file URL, which openers decode.
+    if (opened.startsWith("file://")) {
+        opened = QByteArray::fromPercentEncoding(opened.mid(7));
+    }
     // Qt's own removal of the folder goes by decoded names, which miss a name not in UTF-8.
     std::filesystem::remove_all(folder);
-    QCOMPARE(opened, expected);
+    QCOMPARE(reason, QStringLiteral("untouched"));
+    QCOMPARE(opened, QByteArray::fromStdString(list.native()));
 }
 
 void QtServicesTest::openInEditorExplainsAMissingFile() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    OpenerRecorder opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    StandInOpener standIn("touch \"$0.ran\"");
+    QVERIFY(standIn.ready());
 
     QString reason;
-    const bool started =
-        services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const bool started = services_.openInEditor(std::filesystem::path(list.toStdU16String()),
+                                                &reason, [](const QString&) {});
 
     QVERIFY(!started);
-    QVERIFY(opener.opened.isEmpty());
     QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
     QVERIFY2(reason.contains(QStringLiteral("does not exist")), qPrintable(reason));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(standIn.file("xdg-open.ran")));
 }
 
-void QtServicesTest::openInEditorExplainsAMissingOpener() {
-    // The offscreen platform has no desktop to open files with, as a bare system may have none.
+void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
+    // This opener holds on until the test lets it go, then fails: only an open call that
+    // returned at once, with the opener still running, lets the test reach that point.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString list = folder.filePath(QStringLiteral("primes.txt"));
     QFile file(list);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    StandInOpener standIn("i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; "
+                          "i=$((i+1)); done; echo released >&2; exit 5");
+    QVERIFY(standIn.ready());
 
-    QString reason;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openDocument")));
-    QVERIFY(!services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason));
-    QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
-    QVERIFY2(reason.contains(QStringLiteral("editor")), qPrintable(reason));
+    QStringList lateReasons;
+    QVERIFY(
+        services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr, [&](const QString& words) { lateReasons << words; }));
+    QTest::qWait(100);
+    QVERIFY(lateReasons.isEmpty());
+    QFile go(standIn.file("xdg-open.go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), 4000);
 }
 
 void QtServicesTest::endProgramLeavesTheEventLoop() {

@@ -1,0 +1,288 @@
+#include "arithmetic/probable_prime.hpp"
+
+#include <algorithm>
+#include <array>
+#include <gmpxx.h>
+
+namespace zintrova {
+namespace {
+
+// Reading the clock costs more than looking at the stop token, so it is read every few steps;
+// a step of the largest numbers is well under a millisecond, so reports stay frequent.
+constexpr unsigned kStepsPerClockReading = 16;
+constexpr auto kReportInterval = std::chrono::milliseconds(10);
+
+// Odd primes below 1000 in groups whose products fit 64 bits: one division of n per group
+// finds any of them, which saves the full test on most composites.
+constexpr std::array<unsigned, 167> kOddPrimesBelow1000{
+    3,   5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,  59,  61,  67,  71,
+    73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157, 163, 167,
+    173, 179, 181, 191, 193, 197, 199, 211, 223, 227, 229, 233, 239, 241, 251, 257, 263, 269, 271,
+    277, 281, 283, 293, 307, 311, 313, 317, 331, 337, 347, 349, 353, 359, 367, 373, 379, 383, 389,
+    397, 401, 409, 419, 421, 431, 433, 439, 443, 449, 457, 461, 463, 467, 479, 487, 491, 499, 503,
+    509, 521, 523, 541, 547, 557, 563, 569, 571, 577, 587, 593, 599, 601, 607, 613, 617, 619, 631,
+    641, 643, 647, 653, 659, 661, 673, 677, 683, 691, 701, 709, 719, 727, 733, 739, 743, 751, 757,
+    761, 769, 773, 787, 797, 809, 811, 821, 823, 827, 829, 839, 853, 857, 859, 863, 877, 881, 883,
+    887, 907, 911, 919, 929, 937, 941, 947, 953, 967, 971, 977, 983, 991, 997};
+
+// A power modulo a number of up to this many bits takes about a millisecond: it can run
+// without a look at the stop token.
+constexpr mp_bitcnt_t kWholePowerBits = 1536;
+
+// From about this length on, Barrett's reduction beats GMP's division: by 4% at 13,000 bits
+// and 15% at 66,000 bits on our build machine.
+constexpr unsigned long kBarrettBits = 12000;
+
+// Below 1009^2 a number with no prime factor below 1000 is prime.
+constexpr unsigned long kDecidedBySmallPrimes = 1009UL * 1009UL;
+
+enum class SmallFactor { None, IsSmallPrime, Found };
+
+SmallFactor FindSmallFactor(const mpz_class& n) {
+    if (mpz_even_p(n.get_mpz_t())) {
+        return n == 2 ? SmallFactor::IsSmallPrime : SmallFactor::Found;
+    }
+    std::size_t i = 0;
+    while (i < kOddPrimesBelow1000.size()) {
+        unsigned long product = 1;
+        const std::size_t first = i;
+        while (i < kOddPrimesBelow1000.size() && product <= ~0UL / kOddPrimesBelow1000[i]) {
+            product *= kOddPrimesBelow1000[i++];
+        }
+        const unsigned long rest = mpz_tdiv_ui(n.get_mpz_t(), product);
+        for (std::size_t j = first; j < i; ++j) {
+            if (rest % kOddPrimesBelow1000[j] == 0) {
+                return n == kOddPrimesBelow1000[j] ? SmallFactor::IsSmallPrime : SmallFactor::Found;
+            }
+        }
+    }
+    return SmallFactor::None;
+}
+
+} // namespace
+
+WorkMeter::WorkMeter(std::stop_token stop, const ProgressFn& progress, double totalSteps)
+    : stop_(std::move(stop)), progress_(progress), total_(std::max(totalSteps, 1.0)),
+      lastReport_(std::chrono::steady_clock::now()) {}
+
+bool WorkMeter::Advance(double steps) {
+    done_ += steps;
+    if (stop_.stop_requested()) {
+        return false;
+    }
+    if (progress_ && ++sinceClock_ == kStepsPerClockReading) {
+        sinceClock_ = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport_ >= kReportInterval) {
+            lastReport_ = now;
+            // The total is an estimate; the fraction never goes back and never claims the end.
+            const double fraction = std::min(done_ / total_, 0.99);
+            if (fraction > reported_) {
+                reported_ = fraction;
+                progress_(fraction);
+            }
+        }
+    }
+    return true;
+}
+
+void WorkMeter::Finish() {
+    if (progress_) {
+        progress_(1.0);
+    }
+}
+
+Modulus::Modulus(const mpz_class& n) : n_(n), bits_(mpz_sizeinbase(n.get_mpz_t(), 2)) {
+    mpz_class c;
+    mpz_ui_pow_ui(c.get_mpz_t(), 2, bits_);
+    c -= n;
+    // Folding pays only when c is tiny next to n: each fold then removes most of the high part.
+    if (bits_ >= 128 && mpz_sizeinbase(c.get_mpz_t(), 2) <= 32) {
+        foldBits_ = bits_;
+        foldC_ = c.get_ui();
+    } else if (bits_ >= kBarrettBits) {
+        mpz_ui_pow_ui(reciprocal_.get_mpz_t(), 2, 2 * bits_);
+        mpz_tdiv_q(reciprocal_.get_mpz_t(), reciprocal_.get_mpz_t(), n.get_mpz_t());
+    }
+}
+
+void Modulus::Reduce(mpz_class& x) {
+    if (mpz_sgn(x.get_mpz_t()) < 0) {
+        x += n_;
+        return;
+    }
+    if (mpz_sgn(reciprocal_.get_mpz_t()) != 0) {
+        // The estimate of x / n never exceeds it, and falls short by a few units at most.
+        mpz_tdiv_q_2exp(high_.get_mpz_t(), x.get_mpz_t(), bits_ - 1);
+        mpz_mul(high_.get_mpz_t(), high_.get_mpz_t(), reciprocal_.get_mpz_t());
+        mpz_tdiv_q_2exp(high_.get_mpz_t(), high_.get_mpz_t(), bits_ + 1);
+        mpz_submul(x.get_mpz_t(), high_.get_mpz_t(), n_.get_mpz_t());
+        while (x >= n_) {
+            x -= n_;
+        }
+        return;
+    }
+    if (foldBits_ == 0) {
+        mpz_tdiv_r(x.get_mpz_t(), x.get_mpz_t(), n_.get_mpz_t());
+        return;
+    }
+    // x = high 2^k + low, and 2^k = c (mod n), so x = low + c high.
+    while (mpz_sizeinbase(x.get_mpz_t(), 2) > foldBits_) {
+        mpz_tdiv_q_2exp(high_.get_mpz_t(), x.get_mpz_t(), foldBits_);
+        mpz_tdiv_r_2exp(x.get_mpz_t(), x.get_mpz_t(), foldBits_);
+        mpz_addmul_ui(x.get_mpz_t(), high_.get_mpz_t(), foldC_);
+    }
+    if (x >= n_) {
+        x -= n_;
+    }
+}
+
+Probably IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
+    const mpz_class& n = modulus.Value();
+    const mpz_class nMinus1 = n - 1;
+    const mp_bitcnt_t twos = mpz_scan1(nMinus1.get_mpz_t(), 0);
+    mpz_class odd;
+    mpz_tdiv_q_2exp(odd.get_mpz_t(), nMinus1.get_mpz_t(), twos);
+
+    mpz_class x = 2;
+    const mp_bitcnt_t bits = mpz_sizeinbase(odd.get_mpz_t(), 2);
+    mp_bitcnt_t bitsLeft = bits - 1; // below the leading one, which x = 2 stands for
+    if (!modulus.Folds() && bits <= kWholePowerBits) {
+        // Short enough to take in one piece: GMP's own power is faster than the loop below.
+        mpz_powm(x.get_mpz_t(), x.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
+        bitsLeft = 0;
+        if (!meter.Advance(static_cast<double>(bits))) {
+            return Probably::Stopped;
+        }
+    } else {
+        modulus.Reduce(x);
+    }
+    // Left to right over the bits of the odd part; a multiplication by 2 is only a shift.
+    for (mp_bitcnt_t bit = bitsLeft; bit-- > 0;) {
+        mpz_mul(x.get_mpz_t(), x.get_mpz_t(), x.get_mpz_t());
+        if (mpz_tstbit(odd.get_mpz_t(), bit) != 0) {
+            mpz_mul_2exp(x.get_mpz_t(), x.get_mpz_t(), 1);
+        }
+        modulus.Reduce(x);
+        if (!meter.Advance()) {
+            return Probably::Stopped;
+        }
+    }
+    if (x == 1 || x == nMinus1) {
+        return Probably::Prime;
+    }
+    for (mp_bitcnt_t i = 1; i < twos; ++i) {
+        mpz_mul(x.get_mpz_t(), x.get_mpz_t(), x.get_mpz_t());
+        modulus.Reduce(x);
+        if (x == nMinus1) {
+            return Probably::Prime;
+        }
+        if (x == 1) {
+            return Probably::Composite;
+        }
+        if (!meter.Advance()) {
+            return Probably::Stopped;
+        }
+    }
+    return Probably::Composite;
+}
+
+Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
+    const mpz_class& n = modulus.Value();
+    unsigned long p = 3;
+    for (;; ++p) {
+        const int jacobi = mpz_si_kronecker(static_cast<long>(p * p - 4), n.get_mpz_t());
+        if (jacobi == -1) {
+            break;
+        }
+        // P^2 - 4 = (P - 2)(P + 2) shares a factor with n: n is prime only if it is that factor.
+        if (jacobi == 0) {
+            return n == p + 2 ? Probably::Prime : Probably::Composite;
+        }
+    }
+
+    const mpz_class nPlus1 = n + 1;
+    const mp_bitcnt_t twos = mpz_scan1(nPlus1.get_mpz_t(), 0);
+    mpz_class odd;
+    mpz_tdiv_q_2exp(odd.get_mpz_t(), nPlus1.get_mpz_t(), twos);
+
+    // With Q = 1 the V sequence alone suffices: V(2k) = V(k)^2 - 2 and
+    // V(2k+1) = V(k) V(k+1) - P; the ladder keeps v = V(k) and w = V(k+1), k = leading bits.
+    mpz_class v = p;
+    mpz_class w = p * p - 2;
+    modulus.Reduce(v);
+    modulus.Reduce(w);
+    for (mp_bitcnt_t bit = mpz_sizeinbase(odd.get_mpz_t(), 2) - 1; bit-- > 0;) {
+        if (mpz_tstbit(odd.get_mpz_t(), bit) != 0) {
+            mpz_mul(v.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
+            v -= p;
+            mpz_mul(w.get_mpz_t(), w.get_mpz_t(), w.get_mpz_t());
+            w -= 2;
+        } else {
+            mpz_mul(w.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
+            w -= p;
+            mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
+            v -= 2;
+        }
+        modulus.Reduce(v);
+        modulus.Reduce(w);
+        if (!meter.Advance(2)) {
+            return Probably::Stopped;
+        }
+    }
+
+    // U(d) = 0 exactly when 2 V(d+1) = P V(d), since D U(d) = 2 V(d+1) - P V(d) and D is a unit.
+    const mpz_class nMinus2 = n - 2;
+    if (v == 2 || v == nMinus2) {
+        mpz_class u = 2 * w - p * v;
+        if (mpz_divisible_p(u.get_mpz_t(), n.get_mpz_t()) != 0) {
+            return Probably::Prime;
+        }
+    }
+    for (mp_bitcnt_t r = 0; r + 1 < twos; ++r) {
+        if (v == 0) {
+            return Probably::Prime;
+        }
+        mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
+        v -= 2;
+        modulus.Reduce(v);
+        if (!meter.Advance()) {
+            return Probably::Stopped;
+        }
+    }
+    return Probably::Composite;
+}
+
+Probably IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
+                                   const ProgressFn& progress) {
+    if (n < 2) {
+        return Probably::Composite;
+    }
+    switch (FindSmallFactor(n)) {
+    case SmallFactor::IsSmallPrime:
+        return Probably::Prime;
+    case SmallFactor::Found:
+        return Probably::Composite;
+    case SmallFactor::None:
+        break;
+    }
+    if (n < kDecidedBySmallPrimes) {
+        return Probably::Prime;
+    }
+    const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
+    WorkMeter meter(std::move(stop), progress, 3 * bits);
+    Modulus modulus(n);
+    Probably verdict = IsStrongProbablePrimeBase2(modulus, meter);
+    if (verdict == Probably::Prime) {
+        // A square has no P with Jacobi(P^2 - 4, n) = -1, so the search for one would not end.
+        verdict = mpz_perfect_square_p(n.get_mpz_t()) != 0
+                      ? Probably::Composite
+                      : IsExtraStrongLucasProbablePrime(modulus, meter);
+    }
+    if (verdict != Probably::Stopped) {
+        meter.Finish();
+    }
+    return verdict;
+}
+
+} // namespace zintrova

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "arithmetic/progress.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <gmpxx.h>
+#include <stop_token>
+
+namespace zintrova {
+
+/// Counts the work of a long test in steps, each about one modular multiplication, and between
+/// steps looks at the stop token and reports progress at most every few milliseconds.
+class WorkMeter {
+  public:
+    WorkMeter(std::stop_token stop, const ProgressFn& progress, double totalSteps);
+
+    /// False once a stop has been requested: the caller gives up at once.
+    bool Advance(double steps = 1);
+
+    /// Tells the caller's progress that the work is complete.
+    void Finish();
+
+  private:
+    std::stop_token stop_;
+    const ProgressFn& progress_;
+    double total_;
+    double done_ = 0;
+    double reported_ = 0;
+    unsigned sinceClock_ = 0;
+    std::chrono::steady_clock::time_point lastReport_;
+};
+
+enum class Probably { Prime, Composite, Stopped };
+
+/// Reduction modulo an odd n > 3. Numbers of the form 2^k - c with a small c, such as Mersenne
+/// numbers and the primes just below a power of two, are reduced by folding the high part onto
+/// the low part; other long moduli by Barrett's method, two multiplications with a reciprocal
+/// computed once; short ones by division.
+class Modulus {
+  public:
+    explicit Modulus(const mpz_class& n);
+
+    const mpz_class& Value() const { return n_; }
+    bool Folds() const { return foldBits_ != 0; }
+
+    /// x from -n to n^2 + n becomes x mod n, from 0 to n - 1.
+    void Reduce(mpz_class& x);
+
+  private:
+    mpz_class n_;
+    unsigned long bits_;
+    unsigned long foldBits_ = 0; // bits_ when n = 2^k - c with c below 2^32, else 0
+    unsigned long foldC_ = 0;
+    mpz_class reciprocal_; // floor(4^bits_ / n) when Barrett's method pays, else 0
+    mpz_class high_;
+};
+
+/// The strong probable-prime test to base 2 for an odd n > 3: every composite that passes it is
+/// a strong pseudoprime to base 2. Counts about log2(n) steps on the meter.
+Probably IsStrongProbablePrimeBase2(Modulus& n, WorkMeter& meter);
+
+/// The extra strong Lucas probable-prime test for an odd n > 3 that is not a square: Q = 1 and
+/// the first P = 3, 4, 5, ... with Jacobi(P^2 - 4, n) = -1. Counts about 2 log2(n) steps.
+Probably IsExtraStrongLucasProbablePrime(Modulus& n, WorkMeter& meter);
+
+/// Baillie-PSW with the two tests above, after division by small primes; exact below 2^64.
+Probably IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
+                                   const ProgressFn& progress);
+
+} // namespace zintrova

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Our verdict side by side with PARI/GP's ispseudoprime, which is the same Baillie-PSW test.
+#   bench/compare_verdict.sh [BUILD_DIR [SAMPLES]]
+# BUILD_DIR holds a Release build with the benchmarks (default build); SAMPLES is the number of
+# timed samples per number and side (default 5). Both sides time themselves in process, in
+# processor time, each sample repeating the verdict until it has run for at least 50 ms, and
+# report the median time of one verdict. gp writes the digits, so both judge the same numbers.
+# Prints, per number: our time, gp's time and the ratio (below 1: we are faster).
+set -euo pipefail
+
+build=${1:-build}
+samples=${2:-5}
+bench="$build/bench/verdict_bench"
+cases=("2^64-59" "2^2203-1" "2^4423-1" "10^3999+4771" "2^44497-1")
+
+[ -x "$bench" ] || { echo "no $bench: build the benchmarks first" >&2; exit 2; }
+command -v gp >/dev/null || { echo "gp is not installed (Debian package pari-gp)" >&2; exit 2; }
+dir=$(mktemp -d "${TMPDIR:-/tmp}/compare-verdict.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+
+gp_run() { gp -q -f --default parisize=200000000 --default nbthreads=1 "$@" 2>/dev/null; }
+
+for c in "${cases[@]}"; do
+    printf '%s\t%s\n' "$c" "$(echo "print($c)" | gp_run)"
+done >"$dir/cases.tsv"
+
+# gp's side, timed like verdict_bench --median: repeats doubled until a sample takes 50 ms.
+{
+    echo 'median(v) = vecsort(v)[(#v + 1) \ 2];'
+    for c in "${cases[@]}"; do
+        cat <<EOF
+{
+  my(n = $c, r = 1, t, s);
+  ispseudoprime(n);
+  while (1, gettime(); for (i = 1, r, ispseudoprime(n)); t = gettime(); if (t >= 50, break); r *= 2);
+  s = vector($samples, k, gettime(); for (i = 1, r, ispseudoprime(n)); gettime() / (1000. * r));
+  printf("%s\t%.12f\n", "$c", median(s));
+}
+EOF
+    done
+} >"$dir/gp.gp"
+
+"$bench" --median "$samples" <"$dir/cases.tsv" >"$dir/ours.tsv"
+gp_run "$dir/gp.gp" >"$dir/gp.tsv"
+
+printf '%-14s %8s %14s %14s %7s\n' number digits ours gp ratio
+paste "$dir/cases.tsv" "$dir/ours.tsv" "$dir/gp.tsv" |
+    awk -F'\t' '
+    function shown(s) {
+        if (s < 1e-3) return sprintf("%.3f us", s * 1e6)
+        if (s < 1) return sprintf("%.3f ms", s * 1e3)
+        return sprintf("%.3f s", s)
+    }
+    { printf "%-14s %8d %14s %14s %7.2f\n", $1, length($2), shown($4), shown($6), $4 / $6 }'
