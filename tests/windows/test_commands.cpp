@@ -15,8 +15,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <gmpxx.h>
+#include <iterator>
 #include <memory>
 #ifndef _WIN32
 #include <sys/resource.h>

@@ -403,8 +403,8 @@ void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
     QVERIFY(standIn.ready());
 
     QStringList lateReasons;
-    QVERIFY(
-        services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr, [&](const QString& words) { lateReasons << words; }));
+    QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                                   [&](const QString& words) { lateReasons << words; }));
     QTest::qWait(100);
     QVERIFY(lateReasons.isEmpty());
     QFile go(standIn.file("xdg-open.go"));
