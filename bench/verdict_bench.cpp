@@ -35,6 +35,8 @@ const char* Name(Verdict verdict) {
         return "not prime";
     case Verdict::TooLong:
         return "too long";
+    case Verdict::Stopped:
+        return "stopped";
     }
     return "?";
 }

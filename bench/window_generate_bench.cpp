@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
+#include <sys/resource.h> // getrusage() for the peak memory: POSIX only, so built on POSIX alone
 
 namespace {
 
