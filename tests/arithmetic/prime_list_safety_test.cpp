@@ -6,17 +6,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <random>
 #include <regex>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace zintrova {
 namespace {
@@ -97,7 +99,9 @@ TEST_F(EarlierList, ListInPlaceOfAFolderFailsAndKeepsTheFolder) {
     WriteFile(other / "primes.txt" / "inside", "kept");
     const ListResult result = WritePrimeList(other.path(), 100);
     EXPECT_EQ(StatusName(result.status), "Failed");
+#ifndef _WIN32 // Windows words its reasons in its own way
     EXPECT_EQ(result.reason, SystemText(EISDIR));
+#endif
     EXPECT_EQ(ReadFile(other / "primes.txt" / "inside"), "kept");
     EXPECT_EQ(TempFilesIn(other.path()), std::vector<std::string>{});
 }
@@ -106,10 +110,13 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
     const TempFolder folder;
     const ListResult result = WritePrimeList(folder / "missing", 100);
     EXPECT_EQ(StatusName(result.status), "Failed");
+#ifndef _WIN32 // Windows words its reasons in its own way
     EXPECT_EQ(result.reason, SystemText(ENOENT));
+#endif
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
+#ifndef _WIN32 // Windows refuses to remove a folder that holds an open file
 TEST(MissingFolder, FolderRemovedWhileWritingFails) {
     const TempFolder parent;
     const std::filesystem::path folder = parent / "list";
@@ -120,7 +127,9 @@ TEST(MissingFolder, FolderRemovedWhileWritingFails) {
     EXPECT_EQ(result.reason, SystemText(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
+#endif
 
+#ifndef _WIN32 // child processes by fork, signals, flock and POSIX access rights
 // Runs a generation in a child process prepared by `prepare`, since limits and identities
 // belong to a whole process. The child reports its result through a pipe.
 template <typename Prepare>
@@ -239,6 +248,7 @@ TEST_F(EarlierList, NextGenerationRemovesOnlyAbandonedTemporaryFiles) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.notes"));
 }
 
+// POSIX access rights; Windows keeps only a read-only flag.
 TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
     std::filesystem::permissions(list(), std::filesystem::perms::owner_read |
                                              std::filesystem::perms::owner_write |
@@ -252,6 +262,7 @@ TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
                   std::filesystem::perms::group_read);
     EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
 }
+#endif
 
 // The list goes into the folder it is given, also when that is the working directory by a
 // relative name; the path reported is absolute either way.
