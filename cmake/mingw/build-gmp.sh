@@ -2,9 +2,15 @@
 # Builds GMP for MinGW-w64 from Debian's own source package, at the version the machine's
 # libgmp-dev comes from, into a cache folder that later runs reuse. Debian packages no GMP for
 # MinGW. Prints the install prefix on the last line of its output.
-#   build-gmp.sh [CACHE_DIR]
-# Needs a deb-src line for apt (dev.sh adds one) only when the cache is empty.
+#   build-gmp.sh [--cached] [CACHE_DIR]
+# With --cached it only says, by its exit status, whether the cache has it. Building needs a
+# deb-src line for apt (dev.sh adds one) and m4.
 set -euo pipefail
+cached_only=false
+if [ "${1:-}" = --cached ]; then
+    cached_only=true
+    shift
+fi
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}
 version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
 prefix=$cache/gmp-mingw/${version//:/_}
@@ -12,6 +18,7 @@ if [ -f "$prefix/lib/libgmpxx.a" ] && [ -f "$prefix/include/gmpxx.h" ]; then
     echo "$prefix"
     exit 0
 fi
+$cached_only && exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
