@@ -1,6 +1,7 @@
 #include "arithmetic/prime_sieve.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zintrova {
@@ -181,12 +182,31 @@ PrimeSieve::PrimeSieve(std::uint64_t last)
         patterns_.push_back(MakePattern(group));
     const std::uint64_t root = SquareRootFloor(last_);
     primes_.reserve(PrimeCountUpperBound(root));
-    ForEachSmallPrime(kFirstSievingPrime, root, [this](std::uint32_t p) {
+    const auto add = [this](std::uint32_t p) {
         const std::uint64_t firstMultiple = std::uint64_t{p} * p;
         primes_.push_back({firstMultiple / 30, p / 30,
                            static_cast<std::uint8_t>(ResidueIndex(p % 30)),
                            static_cast<std::uint8_t>(ResidueIndex(p % 30))});
-    });
+    };
+    // Far ranges need the primes up to 2^32, which the wheel finds several times faster than
+    // the plain sieve of odd numbers; its own sieving primes stay below 2^16.
+    constexpr std::uint64_t kWheelFrom = 1 << 24;
+    if (root < kWheelFrom) {
+        ForEachSmallPrime(kFirstSievingPrime, root, add);
+        return;
+    }
+    PrimeSieve roots(root);
+    for (std::uint64_t index = 0; index < roots.Segments(); ++index) {
+        roots.Sieve(index);
+        for (std::size_t w = 0; w < roots.Words(); ++w)
+            for (std::uint64_t word = roots.Word(w); word != 0; word &= word - 1) {
+                const std::uint64_t p = roots.WordBase(w) + kBitOffsets[std::countr_zero(word)];
+                if (p > root)
+                    return;
+                if (p >= kFirstSievingPrime)
+                    add(static_cast<std::uint32_t>(p));
+            }
+    }
 }
 
 void PrimeSieve::Sieve(std::uint64_t index) {

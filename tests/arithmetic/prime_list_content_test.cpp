@@ -255,16 +255,22 @@ void ExpectSegmentMatchesIsPrime64(const PrimeSieve& sieve, std::uint64_t index,
     const std::uint64_t first = index * PrimeSieve::kSegmentSpan;
     const std::uint64_t end = std::min(last, first + (PrimeSieve::kSegmentSpan - 1));
     std::uint64_t primes = 0;
+    std::vector<std::uint64_t> wrong; // a readable failure rather than thousands of lines
     // 2, 3 and 5 are the caller's, and the wheel stores no other multiple of them.
     for (std::uint64_t n = first;; ++n) {
         if (n % 2 != 0 && n % 3 != 0 && n % 5 != 0) {
             const bool prime = IsPrime64(n);
             primes += prime;
-            EXPECT_EQ(marked.count(n) == 1, prime) << n;
+            if ((marked.count(n) == 1) != prime)
+                wrong.push_back(n);
         }
         if (n == end)
             break;
     }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " numbers marked wrongly, the first "
+                               << wrong.front()
+                               << (IsPrime64(wrong.front()) ? ", a prime left out"
+                                                            : ", a composite marked prime");
     EXPECT_EQ(marked.size(), primes);
     EXPECT_GT(primes, 0u);
     if (!marked.empty()) {
