@@ -30,7 +30,7 @@ using testing::TempFilesIn;
 using testing::TempFolder;
 using testing::WriteFile;
 
-std::string SystemText(int error) {
+[[maybe_unused]] std::string SystemText(int error) { // unused on Windows, whose wording differs
     return std::generic_category().message(error);
 }
 
