@@ -248,7 +248,8 @@ TEST_F(EarlierList, NextGenerationRemovesOnlyAbandonedTemporaryFiles) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / ".primes.txt.notes"));
 }
 
-// POSIX access rights; Windows keeps only a read-only flag.
+#endif
+
 TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
     std::filesystem::permissions(list(), std::filesystem::perms::owner_read |
                                              std::filesystem::perms::owner_write |
@@ -257,12 +258,13 @@ TEST_F(EarlierList, FinishedListReplacesItWithTheSameAccessRights) {
     EXPECT_EQ(StatusName(result.status), "Written");
     EXPECT_EQ(result.reason, "");
     EXPECT_EQ(ReadFile(list()), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n 17 \r\n 19 \r\n");
+#ifndef _WIN32 // POSIX access rights; Windows keeps only a read-only flag
     EXPECT_EQ(std::filesystem::status(list()).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
+#endif
     EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
 }
-#endif
 
 // The list goes into the folder it is given, also when that is the working directory by a
 // relative name; the path reported is absolute either way.
