@@ -7,14 +7,21 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  libgmp-dev libgtest-dev libbenchmark-dev locales
+  libgmp-dev libgtest-dev googletest libbenchmark-dev locales
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
   openbox xclip x11-utils imagemagick qt6-gtk-platformtheme
   primesieve
   desktop-file-utils appstream lintian binutils-mingw-w64 fakeroot dpkg-dev file
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix m4 wine64 wine
 )
+
+# GMP for MinGW is built from Debian's source package once, then reused from here.
+CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 install_missing() {
     local missing=() p
@@ -22,18 +29,43 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     ((${#missing[@]})) || return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja "$@"
-    cmake --build "$dir"
+# apt-get source needs the source lines that Debian's images leave out: the same archives as the
+# binary lines, as Types: deb-src.
+enable_source_packages() {
+    local list=/etc/apt/sources.list.d/zintrova95-deb-src.sources
+    [ -f "$list" ] && return 0
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        as_root tee "$list" >/dev/null
+    as_root apt-get update
 }
+
+# Prints the prefix of GMP for MinGW, building it first when the cache does not have it.
+gmp_for_mingw() {
+    if ! cmake/mingw/build-gmp.sh --cached "$CACHE" >/dev/null; then
+        enable_source_packages >&2
+        echo "== building GMP for MinGW into $CACHE (once)" >&2
+    fi
+    cmake/mingw/build-gmp.sh "$CACHE" | tail -n 1
+}
+
+#   build DIR [CMAKE_ARGS...] [-- TARGETS...]
+build() {
+    local dir=$1 args=() targets=()
+    shift
+    while (($#)) && [ "$1" != -- ]; do args+=("$1"); shift; done
+    (($#)) && shift
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${args[@]}"
+    cmake --build "$dir" "${targets[@]}"
+}
+
+# The sieve's largest range sets up every prime below 2^32 first: half a minute in the release
+# build, many minutes in the sanitizer builds, which gain nothing from the single-threaded setup.
+LARGEST_SIEVE='FarSegments.MatchIsPrime64/LargestAccepted'
 
 run_tests() {
     build build -DCMAKE_BUILD_TYPE=Release
@@ -41,7 +73,21 @@ run_tests() {
 
     # The sanitizer build runs every suite but the end-to-end ones, which drive the release program.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINTROVA_SANITIZE=ON -DZINTROVA_BENCH=OFF
-    ctest --test-dir build-asan --output-on-failure --label-exclude e2e
+    ctest --test-dir build-asan --output-on-failure --label-exclude e2e -E "$LARGEST_SIEVE"
+
+    # The thread sanitizer runs the suites with threads of their own: the list writer's and the
+    # window commands' with their background job.
+    build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
+        -DZINTROVA_BENCH=OFF -- prime_list_content_test prime_list_safety_test \
+        prime_list_full_disk_test prime_list_shared_folder_test test_commands
+    ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
+
+    # The arithmetic and its suites for Windows, cross-built with MinGW-w64 and run under Wine.
+    local gmp
+    gmp=$(gmp_for_mingw)
+    build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
+        -DZINTROVA_GUI=OFF -DZINTROVA_GMP_PREFIX="$gmp"
+    ctest --test-dir build-mingw --output-on-failure --label-regex wine
 
     CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_FUZZ=ON \
         -DZINTROVA_GUI=OFF -DBUILD_TESTING=OFF -DZINTROVA_BENCH=OFF

@@ -1,6 +1,7 @@
 #include "arithmetic/prime_sieve.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zintrova {
@@ -131,20 +132,46 @@ constexpr std::array<std::uint8_t, 30> kToCoprime = [] {
     return distance;
 }();
 
-// Plain sieve of odd numbers for the primes up to the square root of the last number.
-std::vector<std::uint32_t> SmallPrimes(std::uint32_t from, std::uint64_t upTo) {
-    std::vector<std::uint32_t> primes;
+// Calls visit(p) for each prime p with from <= p <= upTo, in order; from is odd and above 2, and
+// upTo below 2^32. The odd numbers are sieved in pieces that stay in the cache: near the largest
+// bound the range holds two billion of them, which one flat bit array would cross off at random
+// for over a minute.
+template <typename Visit>
+void ForEachSmallPrime(std::uint32_t from, std::uint64_t upTo, Visit visit) {
     if (upTo < from)
-        return primes;
-    std::vector<bool> composite(upTo / 2 + 1);
-    for (std::uint64_t i = 3; i * i <= upTo; i += 2)
-        if (!composite[i / 2])
-            for (std::uint64_t m = i * i; m <= upTo; m += 2 * i)
-                composite[m / 2] = true;
-    for (std::uint64_t i = from | 1; i <= upTo; i += 2)
-        if (!composite[i / 2])
-            primes.push_back(static_cast<std::uint32_t>(i));
-    return primes;
+        return;
+    const std::uint64_t root = SquareRootFloor(upTo);
+    std::vector<std::uint8_t> rootComposite(root + 1);
+    std::vector<std::uint64_t> base; // the odd primes up to the root cross off the pieces
+    std::vector<std::uint64_t> next; // the next odd multiple of each, from its square on
+    for (std::uint64_t i = 3; i <= root; i += 2) {
+        if (rootComposite[i])
+            continue;
+        base.push_back(i);
+        next.push_back(i * i);
+        for (std::uint64_t m = i * i; m <= root; m += 2 * i)
+            rootComposite[m] = 1;
+    }
+    constexpr std::uint64_t kPiece = 256 * 1024; // odd numbers per piece
+    std::vector<std::uint8_t> composite(kPiece);
+    for (std::uint64_t low = 1; low <= upTo; low += 2 * kPiece) {
+        const std::uint64_t high = std::min(upTo, low + 2 * (kPiece - 1));
+        std::fill(composite.begin(), composite.end(), 0);
+        for (std::size_t k = 0; k < base.size(); ++k) {
+            std::uint64_t m = next[k];
+            for (; m <= high; m += 2 * base[k])
+                composite[(m - low) / 2] = 1;
+            next[k] = m;
+        }
+        for (std::uint64_t n = std::max<std::uint64_t>(low, from | 1); n <= high; n += 2)
+            if (!composite[(n - low) / 2])
+                visit(static_cast<std::uint32_t>(n));
+    }
+}
+
+// Room for the primes up to x, by Rosser and Schoenfeld's pi(x) < 1.25506 x / ln x.
+std::size_t PrimeCountUpperBound(std::uint64_t x) {
+    return x < 17 ? 6 : static_cast<std::size_t>(1.25506 * static_cast<double>(x) / std::log(x));
 }
 
 } // namespace
@@ -153,11 +180,32 @@ PrimeSieve::PrimeSieve(std::uint64_t last)
     : last_(std::min(last, kLargestLast)), lastByte_(last_ / 30), segment_(kSegmentBytes) {
     for (const auto& group : kPreSieveGroups)
         patterns_.push_back(MakePattern(group));
-    for (std::uint32_t p : SmallPrimes(kFirstSievingPrime, SquareRootFloor(last_))) {
+    const std::uint64_t root = SquareRootFloor(last_);
+    primes_.reserve(PrimeCountUpperBound(root));
+    const auto add = [this](std::uint32_t p) {
         const std::uint64_t firstMultiple = std::uint64_t{p} * p;
         primes_.push_back({firstMultiple / 30, p / 30,
                            static_cast<std::uint8_t>(ResidueIndex(p % 30)),
                            static_cast<std::uint8_t>(ResidueIndex(p % 30))});
+    };
+    // Far ranges need the primes up to 2^32, which the wheel finds several times faster than
+    // the plain sieve of odd numbers; its own sieving primes stay below 2^16.
+    constexpr std::uint64_t kWheelFrom = 1 << 24;
+    if (root < kWheelFrom) {
+        ForEachSmallPrime(kFirstSievingPrime, root, add);
+        return;
+    }
+    PrimeSieve roots(root);
+    for (std::uint64_t index = 0; index < roots.Segments(); ++index) {
+        roots.Sieve(index);
+        for (std::size_t w = 0; w < roots.Words(); ++w)
+            for (std::uint64_t word = roots.Word(w); word != 0; word &= word - 1) {
+                const std::uint64_t p = roots.WordBase(w) + kBitOffsets[std::countr_zero(word)];
+                if (p > root)
+                    return;
+                if (p >= kFirstSievingPrime)
+                    add(static_cast<std::uint32_t>(p));
+            }
     }
 }
 

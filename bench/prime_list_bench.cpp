@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
+#include <sys/resource.h> // getrusage() for the peak memory: POSIX only, so built on POSIX alone
 #include <thread>
 
 namespace {

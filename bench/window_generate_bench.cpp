@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
+#include <sys/resource.h> // getrusage() for the peak memory: POSIX only, so built on POSIX alone
 
 namespace {
 

@@ -9,6 +9,30 @@
 
 namespace zintrova {
 
+// Qt's event queue hands a queued call to the window's thread under Qt's own lock, which the
+// thread sanitizer cannot see in a Qt built without it. These two tell it about the hand-over;
+// in every other build they are nothing.
+#if defined(__SANITIZE_THREAD__)
+#define ZINTROVA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZINTROVA_TSAN 1
+#endif
+#endif
+#ifdef ZINTROVA_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+inline void handOver(void* from) {
+    __tsan_release(from);
+}
+inline void takeOver(void* from) {
+    __tsan_acquire(from);
+}
+#else
+inline void handOver(void*) {}
+inline void takeOver(void*) {}
+#endif
+
 /// Runs one piece of work off the window's thread and hands its result back to the window's
 /// thread. Destroying the job asks the work to stop and waits for it, so a window that closes
 /// mid-way never leaves a thread writing behind its back.
@@ -29,9 +53,11 @@ class BackgroundJob {
         thread_ = std::jthread(
             [this, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
                 auto result = work(stop);
+                handOver(this);
                 QMetaObject::invokeMethod(
                     receiver_,
                     [this, done = std::move(done), result = std::move(result)]() mutable {
+                        takeOver(this);
                         running_ = false;
                         done(std::move(result));
                     },
@@ -41,7 +67,14 @@ class BackgroundJob {
 
     /// Runs f(args...) on the receiver's thread; safe to call from the work.
     template <class F> void post(F f) const {
-        QMetaObject::invokeMethod(receiver_, std::move(f), Qt::QueuedConnection);
+        handOver(receiver_);
+        QMetaObject::invokeMethod(
+            receiver_,
+            [receiver = receiver_, f = std::move(f)]() mutable {
+                takeOver(receiver);
+                f();
+            },
+            Qt::QueuedConnection);
     }
 
     void requestStop() { thread_.request_stop(); }

@@ -195,13 +195,25 @@ TEST(JudgeNumber, RefusesOnlyLongNumbersItWouldHaveToTest) {
     }
 }
 
+// GMP's "unsigned long" is 32 bits on Windows, so 64-bit numbers cross as one machine word.
+mpz_class FromU64(std::uint64_t n) {
+    mpz_class big;
+    mpz_import(big.get_mpz_t(), 1, 1, sizeof n, 0, 0, &n);
+    return big;
+}
+
+std::uint64_t ToU64(const mpz_class& big) {
+    std::uint64_t n = 0;
+    EXPECT_LE(mpz_sizeinbase(big.get_mpz_t(), 2), 64u);
+    mpz_export(&n, nullptr, 1, sizeof n, 0, 0, big.get_mpz_t());
+    return n;
+}
+
 // Below 2^64 no composite passes GMP's Baillie-PSW test, so it is an independent exact answer
 // for the Miller-Rabin path, which does not use GMP.
 TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
     const auto gmpSays = [](std::uint64_t n) {
-        static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
-        const mpz_class big(static_cast<unsigned long>(n));
-        return mpz_probab_prime_p(big.get_mpz_t(), 24) != 0;
+        return mpz_probab_prime_p(FromU64(n).get_mpz_t(), 24) != 0;
     };
     std::mt19937_64 random(20'240'601);
     std::vector<std::uint64_t> samples;
@@ -214,12 +226,12 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
         samples.push_back((std::uint64_t{1} << 63) + k - 1000);
     }
     // Products of two primes near 2^32, the composites with no small factor to give them away.
-    mpz_class p(static_cast<unsigned long>(random() >> 32));
+    mpz_class p = FromU64(random() >> 32);
     for (int i = 0; i < 2000; ++i) {
         mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-        mpz_class q(static_cast<unsigned long>(random() >> 32));
+        mpz_class q = FromU64(random() >> 32);
         mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
-        samples.push_back(mpz_class(p * q).get_ui());
+        samples.push_back(ToU64(p * q));
     }
     // Composites that pass the base-2 step, left to the Lucas step: every strong pseudoprime to
     // base 2 below 10^6, and products p (2p - 1), the commonest shape of larger ones.

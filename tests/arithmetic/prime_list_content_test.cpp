@@ -1,15 +1,22 @@
-// What the list holds: exact bytes, line counts against known values of pi(x), and a byte for
-// byte comparison with the list of an independent program.
+// What the list holds: exact bytes, line counts against known values of pi(x), checksums and a
+// byte for byte comparison with the lists of an independent program, and the sieve far from zero.
+#include "arithmetic/primality.hpp"
 #include "arithmetic/prime_lines.hpp"
 #include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_sieve.hpp"
 #include "list_test_support.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zintrova {
 namespace {
@@ -71,24 +78,111 @@ std::uint64_t ListBytesBelowPowerOfTen(int k) {
     return bytes;
 }
 
-void ExpectCountsForPowerOfTen(int k) {
-    SCOPED_TRACE("bound 1e" + std::to_string(k));
+// The POSIX cksum of a stream (CRC-32, polynomial 0x04C11DB7, the length appended), so that a
+// reference value comes from `cksum` on another program's output. Lines and bytes are counted on
+// the way, and nothing is held in memory.
+class ListDigest {
+  public:
+    void Add(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            Step(static_cast<std::uint8_t>(data[i]));
+            lines_ += data[i] == '\n';
+        }
+        bytes_ += size;
+    }
+    std::uint64_t Lines() const { return lines_; }
+    std::uint64_t Bytes() const { return bytes_; }
+    std::uint32_t Cksum() const {
+        ListDigest copy = *this;
+        for (std::uint64_t n = bytes_; n != 0; n >>= 8)
+            copy.Step(static_cast<std::uint8_t>(n));
+        return ~copy.crc_;
+    }
+
+  private:
+    static constexpr std::array<std::uint32_t, 256> kTable = [] {
+        std::array<std::uint32_t, 256> table{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 0x80000000u) != 0 ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            table[i] = c;
+        }
+        return table;
+    }();
+    void Step(std::uint8_t byte) { crc_ = (crc_ << 8) ^ kTable[(crc_ >> 24) ^ byte]; }
+
+    std::uint32_t crc_ = 0;
+    std::uint64_t lines_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
+ListDigest DigestOfFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    ListDigest digest;
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        digest.Add(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return digest;
+}
+
+TEST(ListDigest, MatchesCksumOfKnownTexts) {
+    // As `printf ... | cksum` gives them.
+    struct {
+        std::string text;
+        std::uint32_t cksum;
+    } const cases[] = {{"", 4294967295u}, {"a", 1220704766u}, {" 2 \r\n 3 \r\n", 652537842u}};
+    for (const auto& c : cases) {
+        ListDigest digest;
+        digest.Add(c.text.data(), c.text.size());
+        EXPECT_EQ(digest.Cksum(), c.cksum) << '"' << c.text << '"';
+    }
+}
+
+TEST(LineCounts, MatchPiOfPowersOfTenUpTo1e5) {
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("bound 1e" + std::to_string(k));
+        const double bound = std::stod("1e" + std::to_string(k));
+        const std::string list = WriteAndRead(bound);
+        EXPECT_EQ(static_cast<std::uint64_t>(std::count(list.begin(), list.end(), '\n')), kPi[k]);
+        EXPECT_EQ(list.size(), ListBytesBelowPowerOfTen(k));
+        EXPECT_GE(ListSizeUpperBound(bound), static_cast<double>(list.size()));
+    }
+}
+
+struct DigestCase {
+    int k; // the bound is 10^k
+    std::uint32_t cksum;
+};
+
+void PrintTo(const DigestCase& c, std::ostream* out) {
+    *out << "bound 1e" << c.k;
+}
+
+class WholeList : public ::testing::TestWithParam<DigestCase> {};
+
+TEST_P(WholeList, HasPiLinesAndTheChecksumOfPrimesievesList) {
+    const int k = GetParam().k;
     const double bound = std::stod("1e" + std::to_string(k));
-    const std::string list = WriteAndRead(bound);
-    EXPECT_EQ(static_cast<std::uint64_t>(std::count(list.begin(), list.end(), '\n')), kPi[k]);
-    EXPECT_EQ(list.size(), ListBytesBelowPowerOfTen(k));
-    EXPECT_GE(ListSizeUpperBound(bound), static_cast<double>(list.size()));
+    TempFolder folder;
+    const ListResult result = WritePrimeList(folder.path(), bound);
+    ASSERT_EQ(result.status, ListResult::Status::Written) << result.reason;
+    const ListDigest digest = DigestOfFile(folder / "primes.txt");
+    EXPECT_EQ(digest.Lines(), kPi[k]);
+    EXPECT_EQ(digest.Bytes(), ListBytesBelowPowerOfTen(k));
+    EXPECT_GE(ListSizeUpperBound(bound), static_cast<double>(digest.Bytes()));
+    EXPECT_EQ(digest.Cksum(), GetParam().cksum);
 }
 
-TEST(LineCounts, MatchPiOfPowersOfTenUpTo1e7) {
-    for (int k = 1; k <= 7; ++k)
-        ExpectCountsForPowerOfTen(k);
-}
+// `primesieve 1e<k>-1 --print`, each line rewritten as " p \r\n", through `cksum`.
+INSTANTIATE_TEST_SUITE_P(PowersOfTen, WholeList,
+                         ::testing::Values(DigestCase{6, 2854831283u}, DigestCase{7, 4245838675u},
+                                           DigestCase{8, 1837320429u}),
+                         [](const auto& info) { return "Bound1e" + std::to_string(info.param.k); });
 
-TEST(LineCounts, MatchPiOf1e8) {
-    ExpectCountsForPowerOfTen(8);
-}
-
+#ifndef _WIN32
 // The list Debian's primesieve prints for the same range, in our line layout.
 std::string PrimesieveList(std::uint64_t last) {
     const std::string command =
@@ -128,6 +222,84 @@ INSTANTIATE_TEST_SUITE_P(Bounds, AgainstPrimesieve,
                          ::testing::Values(1369, 1370, 983040, 983042.5, 999983, 999984, 3932162,
                                            1e7),
                          [](const auto& info) { return BoundName(info.param); });
+#endif
+
+// The sieve far from zero, where a list would start after a jump: one segment reached directly,
+// then the next one by carrying on, each number checked against the Miller-Rabin verdict.
+struct FarCase {
+    const char* name;
+    std::uint64_t last;
+};
+
+void PrintTo(const FarCase& c, std::ostream* out) {
+    *out << c.name << " (last " << c.last << ")";
+}
+
+// Every number the sieve marks prime in its current segment, up to `last`.
+std::set<std::uint64_t> MarkedPrimes(const PrimeSieve& sieve, std::uint64_t last) {
+    std::set<std::uint64_t> marked;
+    for (std::size_t w = 0; w < sieve.Words(); ++w)
+        for (std::uint64_t word = sieve.Word(w); word != 0; word &= word - 1) {
+            const std::uint64_t n =
+                sieve.WordBase(w) + PrimeSieve::kBitOffsets[std::countr_zero(word)];
+            if (n <= last)
+                marked.insert(n);
+        }
+    return marked;
+}
+
+void ExpectSegmentMatchesIsPrime64(const PrimeSieve& sieve, std::uint64_t index,
+                                   std::uint64_t last) {
+    SCOPED_TRACE("segment " + std::to_string(index));
+    const std::set<std::uint64_t> marked = MarkedPrimes(sieve, last);
+    const std::uint64_t first = index * PrimeSieve::kSegmentSpan;
+    const std::uint64_t end = std::min(last, first + (PrimeSieve::kSegmentSpan - 1));
+    std::uint64_t primes = 0;
+    std::vector<std::uint64_t> wrong; // a readable failure rather than thousands of lines
+    // 2, 3 and 5 are the caller's, and the wheel stores no other multiple of them.
+    for (std::uint64_t n = first;; ++n) {
+        if (n % 2 != 0 && n % 3 != 0 && n % 5 != 0) {
+            const bool prime = IsPrime64(n);
+            primes += prime;
+            if ((marked.count(n) == 1) != prime)
+                wrong.push_back(n);
+        }
+        if (n == end)
+            break;
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " numbers marked wrongly, the first "
+                               << wrong.front()
+                               << (IsPrime64(wrong.front()) ? ", a prime left out"
+                                                            : ", a composite marked prime");
+    EXPECT_EQ(marked.size(), primes);
+    EXPECT_GT(primes, 0u);
+    if (!marked.empty()) {
+        EXPECT_GE(*marked.begin(), first);
+        EXPECT_LE(*marked.rbegin(), end);
+    }
+}
+
+class FarSegments : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(FarSegments, MatchIsPrime64) {
+    const std::uint64_t last = GetParam().last;
+    PrimeSieve sieve(last);
+    const std::uint64_t lastSegment = sieve.Segments() - 1;
+    ASSERT_EQ(lastSegment, last / PrimeSieve::kSegmentSpan);
+    sieve.Sieve(lastSegment - 1);
+    ExpectSegmentMatchesIsPrime64(sieve, lastSegment - 1, last);
+    sieve.Sieve(lastSegment);
+    ExpectSegmentMatchesIsPrime64(sieve, lastSegment, last);
+}
+
+// The last numbers fall at different places in their segments; the largest accepted one ends
+// the range, where the sieving primes reach 2^32.
+INSTANTIATE_TEST_SUITE_P(Offsets, FarSegments,
+                         ::testing::Values(FarCase{"Near1e12", UINT64_C(1000000000039)},
+                                           FarCase{"Near1e15", UINT64_C(1000000000000037)},
+                                           FarCase{"Near2To50", (UINT64_C(1) << 50) + 4321},
+                                           FarCase{"LargestAccepted", PrimeSieve::kLargestLast}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineFormatter, WritesEachNumberLikeToString) {
     // In sequence, so that kept leading digits must be rebuilt when they change and only then.

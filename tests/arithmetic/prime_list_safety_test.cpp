@@ -6,18 +6,20 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
-#include <pwd.h>
 #include <random>
 #include <regex>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace zintrova {
 namespace {
@@ -29,7 +31,7 @@ using test::TempFilesIn;
 using test::TempFolder;
 using test::WriteFile;
 
-std::string SystemText(int error) {
+[[maybe_unused]] std::string SystemText(int error) { // unused on Windows, whose wording differs
     return std::generic_category().message(error);
 }
 
@@ -127,7 +129,9 @@ TEST_F(EarlierList, ListInPlaceOfAFolderFailsAndKeepsTheFolder) {
     WriteFile(other / "primes.txt" / "inside", "kept");
     const ListResult result = WritePrimeList(other.path(), 100);
     EXPECT_EQ(StatusName(result.status), "Failed");
+#ifndef _WIN32 // Windows words its reasons in its own way
     EXPECT_EQ(result.reason, SystemText(EISDIR));
+#endif
     EXPECT_EQ(ReadFile(other / "primes.txt" / "inside"), "kept");
     EXPECT_EQ(TempFilesIn(other.path()), std::vector<std::string>{});
 }
@@ -136,9 +140,13 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
     const TempFolder folder;
     const ListResult result = WritePrimeList(folder / "missing", 100);
     EXPECT_EQ(StatusName(result.status), "Failed");
+#ifndef _WIN32 // Windows words its reasons in its own way
     EXPECT_EQ(result.reason, SystemText(ENOENT));
+#endif
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
+
+#ifndef _WIN32 // child processes by fork, signals, flock, umask and POSIX access rights
 
 // Runs a generation in a child process prepared by `prepare`, since limits and identities
 // belong to a whole process. The child reports its result through a pipe.
@@ -338,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListMode,
                                            ModeCase{"NewUnderOpenUmask", -1, 0, 0666},
                                            ModeCase{"NewUnderClosedUmask", -1, 077, 0600}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#endif
 
 // The list goes into the folder it is given, also when that is the working directory by a
 // relative name; the path reported is absolute either way.

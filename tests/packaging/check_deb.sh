@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a distribution would: lintian finds no errors, the runtime
-# dependencies were computed from the program's libraries, and the program is stripped.
+# Checks the Debian package as a distribution would: lintian finds no errors and no warnings, the
+# runtime dependencies were computed from the program's libraries, and the program is stripped.
 #   check_deb.sh DEB WORK_DIR
 set -euo pipefail
 deb=$1
 work=$2
 
-lintian --fail-on error --display-info "$deb"
+lintian --fail-on error,warning --display-info "$deb"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
@@ -20,7 +20,7 @@ rm -rf "$work"
 mkdir -p "$work"
 dpkg-deb --extract "$deb" "$work"
 for path in usr/bin/zintrova95 usr/share/doc/zintrova95/copyright \
-    usr/share/applications/org.zintrova95.Zintrova95.desktop; do
+    usr/share/applications/org.zintrova95.Zintrova95.desktop usr/share/man/man1/zintrova95.1.gz; do
     [ -f "$work/$path" ] || { echo "the package lacks /$path"; exit 1; }
 done
 file "$work/usr/bin/zintrova95" | grep -q ', stripped' ||

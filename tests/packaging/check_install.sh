@@ -19,6 +19,7 @@ expected=(
     "share/icons/hicolor/32x32/apps/$id.png"
     share/doc/zintrova95/copyright
     share/doc/zintrova95/changelog.gz
+    share/man/man1/zintrova95.1.gz
 )
 if [ -f "$svg_source" ]; then
     expected+=("share/icons/hicolor/scalable/apps/$id.svg")
