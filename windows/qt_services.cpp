@@ -219,7 +219,7 @@ class LargeTextField : public QObject {
         }
         case QEvent::ContextMenu: {
             QMenu* menu = edit_->createStandardContextMenu();
-            if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+            if (QAction* paste = standardAction(menu, "edit-paste", "&Paste")) {
                 disconnect(paste, nullptr, edit_, nullptr);
                 connect(paste, &QAction::triggered, this, [this] {
                     if (isLarge(QClipboard::Clipboard)) {
@@ -229,11 +229,24 @@ class LargeTextField : public QObject {
                     }
                 });
             }
-            if (QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
-                undo && undoText_) {
+            if (QAction* undo = standardAction(menu, "edit-undo", "&Undo"); undo && undoText_) {
                 disconnect(undo, nullptr, edit_, nullptr);
                 undo->setEnabled(true);
                 connect(undo, &QAction::triggered, this, [this] { undoLargePaste(); });
+            }
+            // QLineEdit offers no Copy or Cut over a text it does not show.
+            if (edit_->echoMode() != QLineEdit::Normal) {
+                for (const bool cut : {false, true}) {
+                    QAction* action = cut ? standardAction(menu, "edit-cut", "Cu&t")
+                                          : standardAction(menu, "edit-copy", "&Copy");
+                    if (action) {
+                        disconnect(action, nullptr, edit_, nullptr);
+                        action->setEnabled(edit_->hasSelectedText() &&
+                                           (!cut || !edit_->isReadOnly()));
+                        connect(action, &QAction::triggered, this,
+                                [this, cut] { copySelection(cut); });
+                    }
+                }
             }
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -252,6 +265,19 @@ class LargeTextField : public QObject {
         QString text;
         int cursor;
     };
+
+    /// One of the actions of QLineEdit's own context menu: by its name where Qt gives one, else by
+    /// its text, translated as QLineEdit translates it.
+    static QAction* standardAction(QMenu* menu, const char* name, const char* text) {
+        const QString shown = QCoreApplication::translate("QLineEdit", text);
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name) ||
+                action->text().section(QLatin1Char('\t'), 0, 0) == shown) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
 
     bool isLarge(QClipboard::Mode mode) const {
         return !edit_->isReadOnly() &&
