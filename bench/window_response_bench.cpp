@@ -92,6 +92,9 @@ class DialogDriver {
             pasteClock.start();
             // Ctrl+V, as the user pastes, so that the field's own handling of keys takes part.
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            // The field's next paint is part of taking the paste: QLineEdit measures its text
+            // there.
+            field->repaint();
             pasteSeconds = seconds(pasteClock);
             pasteKept = field->text() == text_;
             answered = true;

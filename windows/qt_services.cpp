@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
@@ -137,10 +138,11 @@ int titleRoom(const QWidget& box) {
 // step per pasted character, which for ten megabytes kept the window from answering for seconds.
 constexpr qsizetype kLargePaste = 10000;
 
-// A field text longer than this is not laid out: laying out one line of ten million characters
-// takes QLineEdit seconds, however little of it shows. The field then shows the text's two ends
-// and its length instead; the text itself stays whole.
-constexpr qsizetype kLongestLaidOut = 1000000;
+// A field text longer than this is not laid out: QLineEdit lays out its whole line on every
+// change and measures it again on every paint, even of the blinking cursor, which for ten million
+// characters takes seconds each time, and a fifth of a second for one million. The field then
+// shows the text's two ends and its length instead; the text itself stays whole.
+constexpr qsizetype kLongestLaidOut = 100000;
 constexpr qsizetype kShownAtEachEnd = 10;
 
 QString summaryOf(const QString& text) {
@@ -252,6 +254,12 @@ class LargeTextField : public QObject {
             menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }
+        case QEvent::Paint:
+            if (!summary_->isVisible()) {
+                return false;
+            }
+            paintFrame();
+            return true;
         case QEvent::Resize:
             placeSummary();
             return false;
@@ -316,7 +324,8 @@ class LargeTextField : public QObject {
     /// Sets the text without laying out a huge one: the echo mode must change before the text
     /// arrives, or QLineEdit lays it out once more.
     void setWholeText(const QString& text, int cursor) {
-        if (text.size() > kLongestLaidOut) {
+        const bool huge = text.size() > kLongestLaidOut;
+        if (huge) {
             edit_->setEchoMode(QLineEdit::NoEcho);
         }
         edit_->setText(text);
@@ -336,6 +345,24 @@ class LargeTextField : public QObject {
             summary_->hide();
             edit_->setEchoMode(QLineEdit::Normal);
         }
+    }
+
+    /// The field's frame and background without its text, which the summary label shows.
+    void paintFrame() {
+        QStyleOptionFrame panel;
+        panel.initFrom(edit_);
+        panel.rect = edit_->contentsRect();
+        panel.lineWidth =
+            edit_->hasFrame()
+                ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit_)
+                : 0;
+        panel.midLineWidth = 0;
+        panel.state |= QStyle::State_Sunken;
+        if (edit_->isReadOnly()) {
+            panel.state |= QStyle::State_ReadOnly;
+        }
+        QPainter painter(edit_);
+        edit_->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit_);
     }
 
     void placeSummary() {

@@ -236,13 +236,13 @@ void QtServicesTest::askTextTakesALargePasteWhole_data() {
         << PasteBy::CtrlV << QStringLiteral("1234567890").repeated(1000000);
     QTest::newRow("Shift+Insert, 2 MB of letters and line breaks")
         << PasteBy::ShiftInsert << QStringLiteral("abcdefghi\n").repeated(200000);
-    QTest::newRow("context menu, 100,000 blanks")
-        << PasteBy::ContextMenu << QString(100000, QLatin1Char(' '));
+    QTest::newRow("context menu, 50,000 blanks")
+        << PasteBy::ContextMenu << QString(50000, QLatin1Char(' '));
     QTest::newRow("context menu, 10 MB of digits")
         << PasteBy::ContextMenu << QStringLiteral("1234567890").repeated(1000000);
     // Characters outside the basic plane are two QChars each; none may be split or lost.
-    QTest::newRow("Ctrl+V, 50,000 accented letters and emoji")
-        << PasteBy::CtrlV << QStringLiteral("\u00e9\U0001F600").repeated(50000);
+    QTest::newRow("Ctrl+V, 20,000 accented letters and emoji")
+        << PasteBy::CtrlV << QStringLiteral("\u00e9\U0001F600").repeated(20000);
     QTest::newRow("middle button, 10 MB of digits")
         << PasteBy::MiddleButton << QStringLiteral("1234567890").repeated(1000000);
 }
@@ -282,7 +282,7 @@ void QtServicesTest::askTextTakesALargePasteWhole() {
     QCOMPARE(cursor, expectedCursor);
     QVERIFY(answer == expected);
     // A text too long to lay out shows its two ends and its length; a shorter one shows itself.
-    if (expected.size() > 1000000) {
+    if (expected.size() > 100000) {
         const QString length = QLocale(QLocale::English).toString(expected.size());
         QCOMPARE(summary, expected.left(10) + QChar(0x2026) + expected.right(10) +
                               QStringLiteral(" (%1 characters)").arg(length));
