@@ -339,10 +339,16 @@ class LargeTextField : public QObject {
                 edit_->setEchoMode(QLineEdit::NoEcho);
             }
             summary_->setText(summaryOf(text));
+            // Wide enough for the whole summary, the length at its end above all; the dialog
+            // grows with the field.
+            const int needed = edit_->width() - summaryBox().width() +
+                               summary_->fontMetrics().horizontalAdvance(summary_->text()) + 2;
+            edit_->setMinimumWidth(qMax(plainMinimumWidth_, needed));
             placeSummary();
             summary_->show();
         } else if (edit_->echoMode() == QLineEdit::NoEcho) {
             summary_->hide();
+            edit_->setMinimumWidth(plainMinimumWidth_);
             edit_->setEchoMode(QLineEdit::Normal);
         }
     }
@@ -365,15 +371,16 @@ class LargeTextField : public QObject {
         edit_->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit_);
     }
 
-    void placeSummary() {
-        // Where the field's own text would start: inside the frame, past the text margins.
-        QRect box = edit_->rect().marginsRemoved(edit_->textMargins());
-        box.adjust(3, 1, -3, -1);
-        summary_->setGeometry(box);
+    /// Where the field's own text would be: inside the frame, past the text margins.
+    QRect summaryBox() const {
+        return edit_->rect().marginsRemoved(edit_->textMargins()).adjusted(3, 1, -3, -1);
     }
+
+    void placeSummary() { summary_->setGeometry(summaryBox()); }
 
     QLineEdit* edit_;
     QLabel* summary_;
+    int plainMinimumWidth_ = edit_->minimumWidth();
     std::optional<Before> undoText_;
 };
 

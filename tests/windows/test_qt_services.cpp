@@ -272,6 +272,12 @@ void QtServicesTest::askTextTakesALargePasteWhole() {
         held = field->text();
         cursor = field->cursorPosition();
         summary = fieldSummary(field);
+        if (!summary.isEmpty()) {
+            // The whole summary shows, its length at the end above all: the dialog grows for it.
+            const QLabel* shown = field->findChild<QLabel*>();
+            QTRY_VERIFY(shown->width() >= shown->fontMetrics().horizontalAdvance(summary));
+            QTRY_VERIFY(field->mapTo(dialog, QPoint(field->width(), 0)).x() <= dialog->width());
+        }
         dialogButton(dialog, QDialogButtonBox::Ok)->click();
     });
 
