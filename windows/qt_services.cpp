@@ -189,7 +189,10 @@ class LargeTextField : public QObject {
             const bool copy =
                 (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) &&
                 edit_->echoMode() != QLineEdit::Normal;
-            const bool ours = (paste && isLarge(QClipboard::Clipboard)) || undo || copy;
+            // QLineEdit also records one undo step per character it deletes.
+            const bool erase = (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
+                               edit_->selectionLength() > kLargePaste && !edit_->isReadOnly();
+            const bool ours = (paste && isLarge(QClipboard::Clipboard)) || undo || copy || erase;
             if (!ours) {
                 return false;
             }
@@ -202,6 +205,8 @@ class LargeTextField : public QObject {
                 insertLarge(QClipboard::Clipboard);
             } else if (undo) {
                 undoLargePaste();
+            } else if (erase) {
+                eraseSelection();
             } else {
                 copySelection(key->matches(QKeySequence::Cut));
             }
@@ -317,8 +322,16 @@ class LargeTextField : public QObject {
         }
         QGuiApplication::clipboard()->setText(edit_->selectedText());
         if (cut && !edit_->isReadOnly()) {
-            edit_->del();
+            eraseSelection();
         }
+    }
+
+    void eraseSelection() {
+        const int start = edit_->selectionStart();
+        QString text = edit_->text();
+        undoText_ = Before{text, edit_->cursorPosition()};
+        text.remove(start, edit_->selectionLength());
+        setWholeText(text, start);
     }
 
     /// Sets the text without laying out a huge one: the echo mode must change before the text

@@ -159,6 +159,7 @@ class QtServicesTest : public QObject {
     void askTextEditsAsAPlainField_data();
     void askTextEditsAsAPlainField();
     void askTextTakesBackALargePasteAtOnce();
+    void askTextCopiesAndReplacesAShortenedText_data();
     void askTextCopiesAndReplacesAShortenedText();
     void showMessage_data();
     void showMessage();
@@ -382,34 +383,68 @@ void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
     QCOMPARE(answer, QStringLiteral("1289"));
 }
 
+void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
+    // What is done to the pasted text, selected: the field's text after it (null: unchanged),
+    // whether the clipboard then holds the pasted text, and whether Undo then takes back the
+    // paste itself (else the change made to it).
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("undoesPaste");
+    QTest::newRow("copied") << QKeySequence(QKeySequence::Copy) << QString() << true << true;
+    QTest::newRow("cut") << QKeySequence(QKeySequence::Cut) << QStringLiteral("12") << true
+                         << false;
+    QTest::newRow("deleted") << QKeySequence(Qt::Key_Delete) << QStringLiteral("12") << false
+                             << false;
+    QTest::newRow("erased backwards")
+        << QKeySequence(Qt::Key_Backspace) << QStringLiteral("12") << false << false;
+    QTest::newRow("typed over") << QKeySequence(Qt::Key_7) << QStringLiteral("172") << false
+                                << false;
+}
+
 void QtServicesTest::askTextCopiesAndReplacesAShortenedText() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, after);
+    QFETCH(bool, copied);
+    QFETCH(bool, undoesPaste);
     const QString pasted = QStringLiteral("9876543210").repeated(200000);
-    QString copied;
+    const QString whole = QStringLiteral("1") + pasted + QStringLiteral("2");
+    if (after.isNull()) {
+        after = whole;
+    }
+    QString clipboard;
     QString replaced;
     QString shown;
     QString summary = QStringLiteral("not looked at");
+    QString undone;
     guard_->expect([&](QWidget* dialog) {
         QLineEdit* field = entryField(dialog);
+        QTest::keyClicks(field, QStringLiteral("12"));
+        field->setCursorPosition(1);
         pasteInto(field, PasteBy::CtrlV, pasted);
-        field->selectAll();
+        field->setSelection(1, int(pasted.size()));
         QGuiApplication::clipboard()->clear();
-        QTest::keySequence(field, QKeySequence::Copy);
-        copied = QGuiApplication::clipboard()->text();
-        QTest::keyClicks(field, QStringLiteral("7"));
+        QTest::keySequence(field, keys);
+        clipboard = QGuiApplication::clipboard()->text();
         replaced = field->text();
         shown = field->displayText();
         summary = fieldSummary(field);
+        QTest::keySequence(field, QKeySequence::Undo);
+        undone = field->text();
         dialogButton(dialog, QDialogButtonBox::Ok)->click();
     });
 
     const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
 
-    QCOMPARE(copied.size(), pasted.size());
-    QVERIFY(copied == pasted);
-    QCOMPARE(replaced, QStringLiteral("7"));
-    QCOMPARE(shown, QStringLiteral("7"));
-    QCOMPARE(summary, QString());
-    QCOMPARE(answer, QStringLiteral("7"));
+    QCOMPARE(clipboard.size(), copied ? pasted.size() : 0);
+    QVERIFY(!copied || clipboard == pasted);
+    QVERIFY(replaced == after);
+    if (after.size() <= 100000) {
+        QCOMPARE(shown, after);
+        QCOMPARE(summary, QString());
+    }
+    QVERIFY(undone == (undoesPaste ? QStringLiteral("12") : whole));
+    QVERIFY(answer == undone);
 }
 
 void QtServicesTest::showMessage_data() {
