@@ -79,6 +79,7 @@ class DialogDriver {
     bool answered = false;
     bool told = false;
     double pasteSeconds = 0;
+    bool pasteKept = false;
     double okToMessage = 0;
     QString message;
 
@@ -89,8 +90,13 @@ class DialogDriver {
             QGuiApplication::clipboard()->setText(text_);
             QElapsedTimer pasteClock;
             pasteClock.start();
-            field->paste();
+            // Ctrl+V, as the user pastes, so that the field's own handling of keys takes part.
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            // The field's next paint is part of taking the paste: QLineEdit measures its text
+            // there.
+            field->repaint();
             pasteSeconds = seconds(pasteClock);
+            pasteKept = field->text() == text_;
             answered = true;
             okClock_.start();
             prompt->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -126,6 +132,10 @@ void pasteCase(PrimeCheckWindow& window, const char* command, const char* name, 
             return;
         }
         waitFor([&] { return button(window, "cmdWilson")->isVisible(); });
+        if (!driver.pasteKept) {
+            std::printf("%-11s %-18s the field did not hold the pasted text\n", command, name);
+            return;
+        }
         toMessage.push_back(driver.okToMessage);
         paste.push_back(driver.pasteSeconds);
         message = driver.message;

@@ -26,6 +26,7 @@ from desktop_session import (  # noqa: E402
     CaseFailure,
     RunningProgram,
     hold_for,
+    read_tree,
     wait_for,
 )
 
@@ -57,6 +58,8 @@ LONG_BOUND = "1000000000"
 WARNING = "warning icon"
 NO_ICON = "no icon"
 CANCEL = object()  # stands for pressing Cancel (Esc) in the prompt instead of typing
+# A longer field text is not laid out; the field shows its ends and length.
+LONGEST_LAID_OUT = 100000
 TYPING_LIMIT = 200  # longer entries go in through the accessibility bus: typing would take minutes
 MESSAGE_WAIT = 20.0
 QUIET_SECONDS = 0.7  # how long "nothing appears" is watched; messages appear within milliseconds
@@ -314,7 +317,17 @@ class Zintrova:
         finally:
             clip.kill()
             clip.wait(5)
-        if field.obj.queryText().getText(0, 40) != text[:40]:
+        if len(text) > LONGEST_LAID_OUT:
+            # Too long to lay out: the field shows the text's ends and length over it instead.
+            shown = [
+                node.name
+                for node in read_tree(field.obj).find_all("label")
+                if node.showing and node.name
+            ]
+            summary = f"{text[:10]}{ELLIPSIS}{text[-10:]} ({len(text):,} characters)"
+            if shown != [summary]:
+                raise CaseFailure(f"the field shows {shown!r}, not {summary!r}")
+        elif field.obj.queryText().getText(0, 40) != text[:40]:
             raise CaseFailure(f"the field begins {field.text()[:40]!r}, not {text[:40]!r}")
         self.running.keys("Return")
         wait_for(
@@ -613,6 +626,22 @@ PASTE_ROWS = [
     ),
     ("check a megabyte of letters", "alt+c", CHECK_PROMPT, "abcdefghij" * 100000, INVALID, WARNING),
     ("generate a megabyte of blanks", "alt+g", GENERATE_PROMPT, " " * 1000000, INVALID, WARNING),
+    (
+        "check ten megabytes of digits",
+        "alt+c",
+        CHECK_PROMPT,
+        "1234567890" * 1000000,
+        f"1234567890{ELLIPSIS}1234567890 (10,000,000 characters) is NOT prime.",
+        NO_ICON,
+    ),
+    (
+        "generate ten megabytes of letters",
+        "alt+g",
+        GENERATE_PROMPT,
+        "abcdefghij" * 1000000,
+        INVALID,
+        WARNING,
+    ),
 ]
 
 

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,7 +88,63 @@ QPushButton* dialogButton(QWidget* dialog, QDialogButtonBox::StandardButton whic
     return box ? box->button(which) : nullptr;
 }
 
+/// The ways a user pastes into a field.
+enum class PasteBy { CtrlV, ShiftInsert, ContextMenu, MiddleButton };
+
+/// Puts the text where the way of pasting takes it from, then pastes it into the field as the
+/// user would.
+void pasteInto(QLineEdit* field, PasteBy how, const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (how) {
+    case PasteBy::CtrlV:
+        clipboard->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case PasteBy::ShiftInsert:
+        clipboard->setText(text);
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PasteBy::ContextMenu: {
+        clipboard->setText(text);
+        const QPoint at = field->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QLatin1String("&Paste"))) {
+                paste = action;
+            }
+        }
+        QVERIFY(paste);
+        QVERIFY(paste->isEnabled());
+        paste->trigger();
+        menu->close();
+        break;
+    }
+    case PasteBy::MiddleButton:
+        // Where the pointer is pressed is where the text goes: at the end of the field's text.
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(field, Qt::MiddleButton, {},
+                          QPoint(field->width() - 4, field->height() / 2));
+        break;
+    }
+}
+
+/// What the field shows in place of a text too long to lay out, if anything.
+QString fieldSummary(QLineEdit* field) {
+    for (const QLabel* label : field->findChildren<QLabel*>()) {
+        if (label->isVisible()) {
+            return label->text();
+        }
+    }
+    return QString();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PasteBy)
 
 class QtServicesTest : public QObject {
     Q_OBJECT
@@ -99,6 +156,13 @@ class QtServicesTest : public QObject {
     void askTextGivesTheTypedTextOnOk();
     void askTextGivesNothingOnCancel();
     void askTextKeepsALongPaste();
+    void askTextTakesALargePasteWhole_data();
+    void askTextTakesALargePasteWhole();
+    void askTextEditsAsAPlainField_data();
+    void askTextEditsAsAPlainField();
+    void askTextTakesBackALargePasteAtOnce();
+    void askTextCopiesAndReplacesAShortenedText_data();
+    void askTextCopiesAndReplacesAShortenedText();
     void showMessage_data();
     void showMessage();
     void showMessageWrapsInsideTheScreen_data();
@@ -168,6 +232,223 @@ void QtServicesTest::askTextKeepsALongPaste() {
     const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
     QCOMPARE(answer.size(), pasted.size());
     QCOMPARE(answer, pasted);
+}
+
+void QtServicesTest::askTextTakesALargePasteWhole_data() {
+    QTest::addColumn<PasteBy>("how");
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("Ctrl+V, 10 MB of digits")
+        << PasteBy::CtrlV << QStringLiteral("1234567890").repeated(1000000);
+    QTest::newRow("Shift+Insert, 2 MB of letters and line breaks")
+        << PasteBy::ShiftInsert << QStringLiteral("abcdefghi\n").repeated(200000);
+    QTest::newRow("context menu, 50,000 blanks")
+        << PasteBy::ContextMenu << QString(50000, QLatin1Char(' '));
+    QTest::newRow("context menu, 10 MB of digits")
+        << PasteBy::ContextMenu << QStringLiteral("1234567890").repeated(1000000);
+    // Characters outside the basic plane are two QChars each; none may be split or lost.
+    QTest::newRow("Ctrl+V, 20,000 accented letters and emoji")
+        << PasteBy::CtrlV << QStringLiteral("\u00e9\U0001F600").repeated(20000);
+    QTest::newRow("middle button, 10 MB of digits")
+        << PasteBy::MiddleButton << QStringLiteral("1234567890").repeated(1000000);
+}
+
+void QtServicesTest::askTextTakesALargePasteWhole() {
+    QFETCH(PasteBy, how);
+    QFETCH(QString, pasted);
+    if (how == PasteBy::MiddleButton && !QGuiApplication::clipboard()->supportsSelection()) {
+        QSKIP("This platform has no selection to paste with the middle button.");
+    }
+    // The paste replaces the selected text.
+    QString expected = QStringLiteral("1") + pasted + QStringLiteral("4");
+    int expectedCursor = 1 + int(pasted.size());
+    if (how == PasteBy::MiddleButton) {
+        // The middle button pastes where the pointer is, not over the selection.
+        expected = QStringLiteral("1234") + pasted;
+        expectedCursor = int(expected.size());
+    }
+    QString held;
+    int cursor = -1;
+    QString summary;
+    guard_->expect([&](QWidget* dialog) {
+        QLineEdit* field = entryField(dialog);
+        QTest::keyClicks(field, QStringLiteral("1234"));
+        field->setSelection(1, 2);
+        pasteInto(field, how, pasted);
+        held = field->text();
+        cursor = field->cursorPosition();
+        summary = fieldSummary(field);
+        if (!summary.isEmpty()) {
+            // The whole summary shows, its length at the end above all: the dialog grows for it.
+            const QLabel* shown = field->findChild<QLabel*>();
+            QTRY_VERIFY(shown->width() >= shown->fontMetrics().horizontalAdvance(summary));
+            QTRY_VERIFY(field->mapTo(dialog, QPoint(field->width(), 0)).x() <= dialog->width());
+        }
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(held.size(), expected.size());
+    QVERIFY(held == expected);
+    QCOMPARE(cursor, expectedCursor);
+    QVERIFY(answer == expected);
+    // A text too long to lay out shows its two ends and its length; a shorter one shows itself.
+    if (expected.size() > 100000) {
+        const QString length = QLocale(QLocale::English).toString(expected.size());
+        QCOMPARE(summary, expected.left(10) + QChar(0x2026) + expected.right(10) +
+                              QStringLiteral(" (%1 characters)").arg(length));
+    } else {
+        QCOMPARE(summary, QString());
+    }
+}
+
+void QtServicesTest::askTextEditsAsAPlainField_data() {
+    // Steps: "^V" pastes the clipboard, "^Z" undoes, "^Y" redoes, anything else is typed.
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("typed text undone")
+        << QString() << QStringList{QStringLiteral("123"), QStringLiteral("^Z")};
+    QTest::newRow("typed text undone and redone")
+        << QString()
+        << QStringList{QStringLiteral("12"), QStringLiteral("^Z"), QStringLiteral("^Y")};
+    QTest::newRow("a small paste undone")
+        << QStringLiteral("4567")
+        << QStringList{QStringLiteral("12"), QStringLiteral("^V"), QStringLiteral("^Z")};
+    QTest::newRow("typing after a small paste, undone twice")
+        << QStringLiteral(" 89 ")
+        << QStringList{QStringLiteral("1"), QStringLiteral("^V"), QStringLiteral("3"),
+                       QStringLiteral("^Z"), QStringLiteral("^Z")};
+}
+
+void QtServicesTest::askTextEditsAsAPlainField() {
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, steps);
+    QGuiApplication::clipboard()->setText(clipboard);
+    // What a line edit of Qt's own makes of the same steps.
+    const auto run = [&steps](QLineEdit* field) {
+        QStringList texts;
+        for (const QString& step : steps) {
+            if (step == QLatin1String("^V")) {
+                QTest::keySequence(field, QKeySequence::Paste);
+            } else if (step == QLatin1String("^Z")) {
+                QTest::keySequence(field, QKeySequence::Undo);
+            } else if (step == QLatin1String("^Y")) {
+                QTest::keySequence(field, QKeySequence::Redo);
+            } else {
+                QTest::keyClicks(field, step);
+            }
+            texts << field->text();
+        }
+        return texts;
+    };
+    QLineEdit plain;
+    plain.show();
+    const QStringList expected = run(&plain);
+
+    QStringList seen;
+    guard_->expect([&](QWidget* dialog) {
+        seen = run(entryField(dialog));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(seen, expected);
+    QCOMPARE(answer, expected.last());
+}
+
+void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
+    const QString pasted = QStringLiteral("abcdefghij").repeated(1000000);
+    QString afterPaste;
+    QString afterUndo;
+    QString shownAfterUndo;
+    int cursorAfterUndo = -1;
+    QString summaryAfterUndo = QStringLiteral("not looked at");
+    guard_->expect([&](QWidget* dialog) {
+        QLineEdit* field = entryField(dialog);
+        QTest::keyClicks(field, QStringLiteral("1289"));
+        field->setCursorPosition(2);
+        pasteInto(field, PasteBy::CtrlV, pasted);
+        afterPaste = field->text();
+        QTest::keySequence(field, QKeySequence::Undo);
+        afterUndo = field->text();
+        shownAfterUndo = field->displayText();
+        cursorAfterUndo = field->cursorPosition();
+        summaryAfterUndo = fieldSummary(field);
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QVERIFY(afterPaste == QStringLiteral("12") + pasted + QStringLiteral("89"));
+    QCOMPARE(afterUndo, QStringLiteral("1289"));
+    QCOMPARE(shownAfterUndo, QStringLiteral("1289"));
+    QCOMPARE(cursorAfterUndo, 2);
+    QCOMPARE(summaryAfterUndo, QString());
+    QCOMPARE(answer, QStringLiteral("1289"));
+}
+
+void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
+    // What is done to the pasted text, selected: the field's text after it (null: unchanged),
+    // whether the clipboard then holds the pasted text, and whether Undo then takes back the
+    // paste itself (else the change made to it).
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("undoesPaste");
+    QTest::newRow("copied") << QKeySequence(QKeySequence::Copy) << QString() << true << true;
+    QTest::newRow("cut") << QKeySequence(QKeySequence::Cut) << QStringLiteral("12") << true
+                         << false;
+    QTest::newRow("deleted") << QKeySequence(Qt::Key_Delete) << QStringLiteral("12") << false
+                             << false;
+    QTest::newRow("erased backwards")
+        << QKeySequence(Qt::Key_Backspace) << QStringLiteral("12") << false << false;
+    QTest::newRow("typed over") << QKeySequence(Qt::Key_7) << QStringLiteral("172") << false
+                                << false;
+}
+
+void QtServicesTest::askTextCopiesAndReplacesAShortenedText() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, after);
+    QFETCH(bool, copied);
+    QFETCH(bool, undoesPaste);
+    const QString pasted = QStringLiteral("9876543210").repeated(200000);
+    const QString whole = QStringLiteral("1") + pasted + QStringLiteral("2");
+    if (after.isNull()) {
+        after = whole;
+    }
+    QString clipboard;
+    QString replaced;
+    QString shown;
+    QString summary = QStringLiteral("not looked at");
+    QString undone;
+    guard_->expect([&](QWidget* dialog) {
+        QLineEdit* field = entryField(dialog);
+        QTest::keyClicks(field, QStringLiteral("12"));
+        field->setCursorPosition(1);
+        pasteInto(field, PasteBy::CtrlV, pasted);
+        field->setSelection(1, int(pasted.size()));
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(field, keys);
+        clipboard = QGuiApplication::clipboard()->text();
+        replaced = field->text();
+        shown = field->displayText();
+        summary = fieldSummary(field);
+        QTest::keySequence(field, QKeySequence::Undo);
+        undone = field->text();
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(clipboard.size(), copied ? pasted.size() : 0);
+    QVERIFY(!copied || clipboard == pasted);
+    QVERIFY(replaced == after);
+    if (after.size() <= 100000) {
+        QCOMPARE(shown, after);
+        QCOMPARE(summary, QString());
+    }
+    QVERIFY(undone == (undoesPaste ? QStringLiteral("12") : whole));
+    QVERIFY(answer == undone);
 }
 
 void QtServicesTest::showMessage_data() {
