@@ -42,6 +42,9 @@ EOF
 
 "$bench" --median "$samples" <"$dir/cases.tsv" >"$dir/ours.tsv"
 gp_run "$dir/gp.gp" >"$dir/gp.tsv"
+for side in ours gp; do
+    [ "$(wc -l <"$dir/$side.tsv")" -eq ${#cases[@]} ] || { echo "$side gave no time for some numbers" >&2; exit 1; }
+done
 
 printf '%-14s %8s %14s %14s %7s\n' number digits ours gp ratio
 paste "$dir/cases.tsv" "$dir/ours.tsv" "$dir/gp.tsv" |
