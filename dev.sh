@@ -10,7 +10,7 @@ PACKAGES=(
   libgmp-dev libgtest-dev libbenchmark-dev locales
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
-  primesieve
+  primesieve pari-gp
   desktop-file-utils appstream lintian binutils-mingw-w64 fakeroot dpkg-dev file
   g++-mingw-w64-x86-64-posix
 )
