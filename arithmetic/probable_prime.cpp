@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <gmpxx.h>
+#include <numeric>
 
 namespace zintrova {
 namespace {
@@ -206,26 +207,41 @@ Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
     mpz_class odd;
     mpz_tdiv_q_2exp(odd.get_mpz_t(), nPlus1.get_mpz_t(), twos);
 
-    // With Q = 1 the V sequence alone suffices: V(2k) = V(k)^2 - 2 and
-    // V(2k+1) = V(k) V(k+1) - P; the ladder keeps v = V(k) and w = V(k+1), k = leading bits.
+    // P divides V(2k) + V(2k+2) = P V(2k+1) exactly once n is added a few times, so dividing by
+    // the small P is cheap; that needs P to be a unit.
+    const unsigned long nModP = mpz_fdiv_ui(n.get_mpz_t(), p);
+    if (std::gcd(nModP, p) != 1) {
+        return n == p ? Probably::Prime : Probably::Composite;
+    }
+    unsigned long nInverseModP = 1;
+    while (nModP * nInverseModP % p != 1) {
+        ++nInverseModP;
+    }
+
+    // With Q = 1 the V sequence alone suffices: V(2k) = V(k)^2 - 2, and V(2k+1) from the
+    // division above, so each bit takes two squarings, cheaper than a squaring and a product.
+    // The ladder keeps v = V(k) and w = V(k+1), k being the leading bits of the odd part.
     mpz_class v = p;
     mpz_class w = p * p - 2;
     modulus.Reduce(v);
     modulus.Reduce(w);
+    mpz_class middle;
     for (mp_bitcnt_t bit = mpz_sizeinbase(odd.get_mpz_t(), 2) - 1; bit-- > 0;) {
-        if (mpz_tstbit(odd.get_mpz_t(), bit) != 0) {
-            mpz_mul(v.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
-            v -= p;
-            mpz_mul(w.get_mpz_t(), w.get_mpz_t(), w.get_mpz_t());
-            w -= 2;
-        } else {
-            mpz_mul(w.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
-            w -= p;
-            mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
-            v -= 2;
-        }
+        mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
+        v -= 2;
         modulus.Reduce(v);
+        mpz_mul(w.get_mpz_t(), w.get_mpz_t(), w.get_mpz_t());
+        w -= 2;
         modulus.Reduce(w);
+        mpz_add(middle.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
+        const unsigned long lacking = (p - mpz_fdiv_ui(middle.get_mpz_t(), p)) % p;
+        mpz_addmul_ui(middle.get_mpz_t(), n.get_mpz_t(), lacking * nInverseModP % p);
+        mpz_divexact_ui(middle.get_mpz_t(), middle.get_mpz_t(), p);
+        if (middle >= n) {
+            middle -= n;
+        }
+        // V(2k), V(2k+1), V(2k+2): the next k is 2k + 1 when the bit is set, else 2k.
+        mpz_swap(middle.get_mpz_t(), (mpz_tstbit(odd.get_mpz_t(), bit) != 0 ? v : w).get_mpz_t());
         if (!meter.Advance(2)) {
             return Probably::Stopped;
         }

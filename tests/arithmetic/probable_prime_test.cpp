@@ -231,7 +231,8 @@ TEST(JudgeNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
         Verdict verdict;
     } cases[] = {
         {PowerOfTenPlus(2999, 13).get_str(), Verdict::NotPrime}, // fails the base-2 test
-        {PowerOfTwoPlus(19937, -1).get_str(), Verdict::Prime},
+        {PowerOfTwoPlus(19937, -1).get_str(), Verdict::Prime},   // folded
+        {PowerOfTenPlus(3999, 4771).get_str(), Verdict::Prime},  // Barrett's method
     };
     for (const auto& c : cases) {
         std::vector<double> reports;
