@@ -246,7 +246,13 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
             x = x * x % n;
             strong = x == n - 1;
         }
-        if (strong && !IsPrimeByTrialDivision(static_cast<double>(n))) {
+        // Odd divisors up to the square root tell a pseudoprime from a prime; the plain walk up
+        // to n itself would cost minutes over every prime here.
+        bool composite = false;
+        for (std::uint64_t d = 3; d * d <= n && !composite; d += 2) {
+            composite = n % d == 0;
+        }
+        if (strong && composite) {
             samples.push_back(n);
         }
     }
