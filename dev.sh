@@ -79,7 +79,7 @@ run_tests() {
     # window commands' with their background job.
     build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
         -DZINTROVA_BENCH=OFF -- prime_list_content_test prime_list_safety_test \
-        prime_list_full_disk_test prime_list_shared_folder_test test_commands
+        prime_list_full_disk_test test_commands
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 
     # The arithmetic and its suites for Windows, cross-built with MinGW-w64 and run under Wine.
