@@ -235,12 +235,15 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
     }
     // Composites that pass the base-2 step, left to the Lucas step: every strong pseudoprime to
     // base 2 below 10^6, and products p (2p - 1), the commonest shape of larger ones.
+    // Below 10^6 every product of two residues fits in 64 bits.
     for (std::uint64_t n = 3; n < 1'000'000; n += 2) {
         const int twos = __builtin_ctzll(n - 1);
-        const mpz_class odd(static_cast<unsigned long>((n - 1) >> twos));
-        mpz_class x;
-        mpz_powm(x.get_mpz_t(), mpz_class(2).get_mpz_t(), odd.get_mpz_t(),
-                 mpz_class(static_cast<unsigned long>(n)).get_mpz_t());
+        std::uint64_t x = 1;
+        for (std::uint64_t base = 2, e = (n - 1) >> twos; e != 0; e >>= 1, base = base * base % n) {
+            if (e & 1) {
+                x = x * base % n;
+            }
+        }
         bool strong = x == 1 || x == n - 1;
         for (int i = 1; i < twos && !strong; ++i) {
             x = x * x % n;
@@ -259,7 +262,7 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
     for (int i = 0; i < 20'000; ++i) {
         mpz_class p(static_cast<unsigned long>(random() >> 33));
         mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-        samples.push_back(mpz_class(p * (2 * p - 1)).get_ui());
+        samples.push_back(ToU64(p * (2 * p - 1)));
     }
     int mismatches = 0;
     for (const std::uint64_t n : samples) {
