@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(generate.value >= 3 && generate.value == read);
     }
 
-    CheckVerdict(text, exact);
+    // The verdict reads the text as the check command does, carriage returns skipped.
+    CheckVerdict(text, ReadExactNumber(text, SkippedBlanks::AlsoCarriageReturn));
     return 0;
 }
