@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Set-up and build for a fresh Debian 12 machine, run as root or with sudo.
-#   ./dev.sh start   install what is missing, build, and start the program
-#   ./dev.sh test    install what is missing, build, and run every test
+#   ./dev.sh start     install what is missing, build, and start the program
+#   ./dev.sh test      install what is missing, build, and run every test
+#   ./dev.sh windows   install what is missing, then build the Windows program, its installer
+#                      and its portable zip into build-mingw
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,9 +16,10 @@ PACKAGES=(
   primesieve pari-gp
   desktop-file-utils appstream lintian binutils-mingw-w64 fakeroot dpkg-dev file
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix m4 wine64 wine
+  nsis icoutils unzip fonts-wine
 )
 
-# GMP for MinGW is built from Debian's source package once, then reused from here.
+# GMP and Qt for MinGW are built from Debian's source packages once, then reused from here.
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95
 
 as_root() {
@@ -52,6 +55,26 @@ gmp_for_mingw() {
     cmake/mingw/build-gmp.sh "$CACHE" | tail -n 1
 }
 
+# Prints the prefix of Qt for MinGW, building it first (about half an hour) when the cache does
+# not have it.
+qt_for_mingw() {
+    if ! cmake/mingw/build-qt.sh --cached "$CACHE" >/dev/null; then
+        enable_source_packages >&2
+        echo "== building Qt for MinGW into $CACHE (once, about half an hour)" >&2
+    fi
+    cmake/mingw/build-qt.sh "$CACHE" | tail -n 1
+}
+
+# The whole program for Windows, with its tests, in build-mingw.
+#   build_windows [CMAKE_ARGS...]
+build_windows() {
+    local gmp qt
+    gmp=$(gmp_for_mingw)
+    qt=$(qt_for_mingw)
+    build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
+        -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" "$@"
+}
+
 #   build DIR [CMAKE_ARGS...] [-- TARGETS...]
 build() {
     local dir=$1 args=() targets=()
@@ -82,12 +105,11 @@ run_tests() {
         prime_list_full_disk_test test_commands
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 
-    # The arithmetic and its suites for Windows, cross-built with MinGW-w64 and run under Wine.
-    local gmp
-    gmp=$(gmp_for_mingw)
-    build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
-        -DZINTROVA_GUI=OFF -DZINTROVA_GMP_PREFIX="$gmp"
-    ctest --test-dir build-mingw --output-on-failure --label-regex wine
+    # The Windows program and its suites, cross-built with MinGW-w64 and run under Wine on a
+    # display of their own; the end-to-end run compares its window with the Linux program's.
+    build_windows -DZINTROVA_LINUX_PROGRAM="$PWD/build/windows/zintrova95"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build-mingw --output-on-failure --label-regex wine
 
     CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_FUZZ=ON \
         -DZINTROVA_GUI=OFF -DBUILD_TESTING=OFF -DZINTROVA_BENCH=OFF
@@ -111,8 +133,14 @@ test)
     install_missing
     run_tests
     ;;
+windows)
+    install_missing
+    build_windows
+    (cd build-mingw && cpack -G "NSIS;ZIP")
+    ls -l build-mingw/zintrova95-1.00-win64.*
+    ;;
 *)
-    echo "usage: $0 start|test" >&2
+    echo "usage: $0 start|test|windows" >&2
     exit 2
     ;;
 esac

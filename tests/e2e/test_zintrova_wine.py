@@ -1,0 +1,405 @@
+"""End-to-end test of the Windows program: drives the real zintrova95.exe under Wine.
+
+Run it on an X display (see run_under_wine.sh); it starts its own window manager:
+    python3 test_zintrova_wine.py --wine wine --program zintrova95.exe --prefix <WINEPREFIX>
+        --recorder record_argument.exe [--linux-program <the Linux build's zintrova95>]
+
+The program works in a folder whose name is Greek, outside every ANSI code page, so each path
+it handles must go through the wide-character calls to come out right.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+from program_texts import (  # noqa: E402
+    BUSY_CAPTION,
+    CHECK_COMMA,
+    CHECK_PROMPT,
+    CREDITS_INDENT,
+    DONE,
+    EARLIER_LIST,
+    GENERATE_COMMA,
+    INVALID,
+    LIST_BELOW_10,
+    SLOW_PRIME,
+    TITLE,
+)
+from wine_session import (  # noqa: E402
+    CaseFailure,
+    Clipboard,
+    WineProgram,
+    clipboard_text,
+    difference,
+    focus,
+    hold_for,
+    image_size,
+    keys,
+    screenshot,
+    strong_colour_share,
+    type_text,
+    wait_for,
+    window_name,
+    windows_named,
+    wine_path,
+)
+
+FOLDER_NAME = "Πρώτοι αριθμοί"
+TITLE_PATTERN = "^Zintrova '95$"
+WARNING = "warning icon"
+NO_ICON = "no icon"
+# Long enough that Esc always lands while the list is still being made.
+LONG_BOUND = "10000000000"
+QUIET_SECONDS = 1.0
+SEPARATOR = "---------------------------"
+
+
+class Zintrova:
+    """The program under Wine, with its main window and the windows it opens."""
+
+    def __init__(self, args, root):
+        self.args = args
+        self.folder = args.folder or os.path.join(root, FOLDER_NAME)
+        os.makedirs(self.folder, exist_ok=True)
+        self.list_path = os.path.join(self.folder, "primes.txt")
+        self.record = os.path.join(root, "editor-arguments.txt")
+        self.shots = args.shots or root
+        environment = dict(os.environ)
+        environment.update(
+            WINEPREFIX=args.prefix,
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+            # Wine reads the names of Linux files in the locale's character set.
+            LC_ALL="C.UTF-8",
+            ZINTROVA_RECORD=wine_path(self.record),
+        )
+        self.environment = environment
+        self.running = WineProgram(
+            args.wine, args.program, self.folder, environment, os.path.join(root, "program.log")
+        )
+        self.clipboard = Clipboard()
+        self.main_id = None
+
+    def start(self):
+        self.running.start()
+        self.main_id = wait_for("the main window", lambda: self._only_window(), 60)[0]
+        focus(self.main_id)
+
+    def _only_window(self):
+        found = windows_named(TITLE_PATTERN)
+        return found if len(found) == 1 else None
+
+    def stop(self):
+        self.clipboard.release()
+        self.running.stop()
+
+    def popups(self):
+        """The windows titled as the program is, other than the main window."""
+        return [w for w in windows_named(TITLE_PATTERN) if w != self.main_id]
+
+    def caption(self):
+        return window_name(self.main_id)
+
+    def wait_idle(self, what):
+        wait_for(what, lambda: self.caption() == TITLE and not self.popups())
+
+    def open_prompt(self, access_key):
+        focus(self.main_id)
+        keys(access_key)
+        return wait_for("the prompt", lambda: self.popups(), 10)[0]
+
+    def command(self, access_key, text, paste=False):
+        """Opens a prompt by its access key and answers it with text, typed or pasted."""
+        dialog = self.open_prompt(access_key)
+        focus(dialog)
+        if paste:
+            self.clipboard.put(text)
+            keys("ctrl+v")
+        else:
+            type_text(text)
+        # Typing reaches the field through the window system; give it a moment to settle.
+        time.sleep(0.3)
+        keys("Return")
+        wait_for("the prompt to close", lambda: dialog not in windows_named(TITLE_PATTERN), 10)
+
+    def read_message(self):
+        """Waits for a message box and returns its text and whether it shows the warning icon.
+        Leaves the box open."""
+        box = wait_for("a message", lambda: self.popups(), 30)[0]
+        focus(box)
+        shot = os.path.join(self.shots, "message.png")
+        screenshot(box, shot)
+        sentinel = "zintrova-e2e: not copied"
+        self.clipboard.put(sentinel)
+        keys("ctrl+c")
+        copied = wait_for(
+            "the message to be copied", lambda: (t := clipboard_text()) != sentinel and t, 10
+        )
+        # Title, text and buttons, each closed by a line of dashes. Windows ends lines in CR LF.
+        parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
+        if len(parts) < 4 or parts[1] != TITLE + "\n":
+            raise CaseFailure(f"the copied message does not read as a message box: {copied!r}")
+        icon = WARNING if strong_colour_share(shot) > 0.002 else NO_ICON
+        return box, parts[2][:-1], icon
+
+    def expect_message(self, expected, icon):
+        box, text, shown_icon = self.read_message()
+        if text != expected or shown_icon != icon:
+            raise CaseFailure(
+                f"the message reads {text!r} with {shown_icon}, expected {expected!r} with {icon}"
+            )
+        keys("Return")
+        wait_for("the message to close", lambda: box not in windows_named(TITLE_PATTERN), 10)
+        self.wait_idle("the window to be idle after the message")
+
+    def expect_no_message(self):
+        hold_for("a message came", lambda: self.popups(), QUIET_SECONDS)
+
+    def list_bytes(self):
+        try:
+            with open(self.list_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def wait_busy(self):
+        wait_for("the busy caption", lambda: self.caption() == BUSY_CAPTION, 20)
+
+
+def check_case(typed, expected, icon):
+    def case(z):
+        z.command("alt+c", typed)
+        z.expect_message(expected, icon)
+
+    return case
+
+
+CHECK_ROWS = [
+    ("prime", "17", "17 is prime!", WARNING),
+    ("not prime", "91", "91 is NOT prime.", NO_ICON),
+    ("comma", "1,009", CHECK_COMMA, NO_ICON),
+    ("digits then letters", "12abc", INVALID, WARNING),
+    ("big prime", "2305843009213693951", "2305843009213693951 is prime!", WARNING),
+]
+
+
+def case_refused_bound_keeps_the_earlier_list(z):
+    z.command("alt+g", "1,000")
+    z.expect_message(GENERATE_COMMA, WARNING)
+    if z.list_bytes() != EARLIER_LIST:
+        raise CaseFailure(f"a refused bound changed the list: {z.list_bytes()!r}")
+
+
+def case_generate_bound_10(z):
+    z.command("alt+g", "10")
+    z.expect_message(DONE, NO_ICON)
+    if z.list_bytes() != LIST_BELOW_10:
+        raise CaseFailure(f"primes.txt holds {z.list_bytes()!r}, expected {LIST_BELOW_10!r}")
+
+
+def case_view_opens_the_list(z):
+    if os.path.exists(z.record):
+        os.remove(z.record)
+    focus(z.main_id)
+    keys("alt+f")
+    time.sleep(0.3)
+    keys("v")
+    wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
+    with open(z.record, encoding="utf-8") as f:
+        arguments = f.read().splitlines()
+    expected = wine_path(z.list_path)
+    if arguments != [expected]:
+        raise CaseFailure(f"the editor was given {arguments!r}, expected [{expected!r}]")
+    z.wait_idle("the window to stay idle after View")
+
+
+def case_escape_stops_a_list(z):
+    before = z.list_bytes()
+    z.command("alt+g", LONG_BOUND)
+    z.wait_busy()
+    focus(z.main_id)
+    keys("Escape")
+    wait_for("the caption to return after Esc", lambda: z.caption() == TITLE, 10)
+    z.expect_no_message()
+    if z.list_bytes() != before:
+        raise CaseFailure("Esc changed the list")
+    leftovers = [n for n in os.listdir(z.folder) if n != "primes.txt"]
+    if leftovers:
+        raise CaseFailure(f"Esc left files behind: {leftovers}")
+
+
+def case_cancel_stops_a_check(z):
+    z.command("alt+c", SLOW_PRIME, paste=True)
+    z.wait_busy()
+    # Cancel shows, focused, once the check has run a moment; Space presses the focused button.
+    time.sleep(2.0)
+    if z.caption() != BUSY_CAPTION:
+        raise CaseFailure("the 13,395-digit check ended before Cancel could stop it")
+    focus(z.main_id)
+    keys("space")
+    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE, 10)
+    z.expect_no_message()
+
+
+def case_about_and_ok(z):
+    focus(z.main_id)
+    keys("alt+f")
+    time.sleep(0.3)
+    keys("a")
+    credits = wait_for("the credits window", lambda: windows_named(f"^{CREDITS_INDENT}\\S"), 10)[0]
+    if not window_name(credits).strip():
+        raise CaseFailure("the credits window has no notice in its caption")
+    focus(credits)
+    keys("space")
+    wait_for("the credits to close after OK", lambda: credits not in windows_named("."), 10)
+
+
+def case_looks_like_the_linux_window(z):
+    shot = os.path.join(z.shots, "main-wine.png")
+    screenshot(z.main_id, shot)
+    if not z.args.linux_program:
+        print(f"      main window {image_size(shot)}; no Linux program to compare with")
+        return
+    linux_shot = os.path.join(z.shots, "main-linux.png")
+    linux = subprocess.Popen(
+        [z.args.linux_program],
+        cwd=z.folder,
+        env={**os.environ, "QT_QPA_PLATFORM": "xcb"},
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+    try:
+        linux_id = wait_for(
+            "the Linux program's window",
+            lambda: [w for w in windows_named(TITLE_PATTERN) if w != z.main_id],
+            30,
+        )[0]
+        time.sleep(1.0)
+        screenshot(linux_id, linux_shot)
+    finally:
+        linux.terminate()
+        linux.wait(10)
+    if image_size(shot) != image_size(linux_shot):
+        raise CaseFailure(f"the main window is {image_size(shot)} under Wine and "
+                          f"{image_size(linux_shot)} on Linux")
+    rmse = difference(shot, linux_shot)
+    print(f"      main window {image_size(shot)} under Wine and on Linux; RMSE {rmse:.3f}")
+    if rmse > 0.25:
+        raise CaseFailure(f"the two main windows differ by RMSE {rmse:.3f}")
+
+
+def case_exit(z):
+    focus(z.main_id)
+    keys("alt+f")
+    time.sleep(0.3)
+    keys("e")
+    status = z.running.wait_exit("Exit", 20)
+    if status != 0:
+        raise CaseFailure(f"the program ended with status {status}, expected 0")
+
+
+CASES = (
+    [(f"check {name} {typed}", check_case(typed, m, i)) for name, typed, m, i in CHECK_ROWS]
+    + [
+        ("a refused bound keeps the earlier list", case_refused_bound_keeps_the_earlier_list),
+        ("generate bound 10 writes the exact list", case_generate_bound_10),
+        ("View opens the list through the .txt association", case_view_opens_the_list),
+        ("Esc stops a list below 1e10 and keeps the list", case_escape_stops_a_list),
+        ("Cancel stops a 13,395-digit check", case_cancel_stops_a_check),
+        ("About, then OK", case_about_and_ok),
+        ("the main window looks as on Linux", case_looks_like_the_linux_window),
+        ("Alt+F then E exits with status 0", case_exit),
+    ]
+)
+
+
+def start_window_manager():
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def running():
+        result = subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True
+        )
+        return "window id" in result.stdout
+
+    wait_for("openbox to manage the display", running, 10)
+    return manager
+
+
+def register_editor(args, z):
+    """Makes the stand-in the prefix's editor for .txt files, as the shell looks it up."""
+    command = f'"{wine_path(args.recorder)}" "%1"'
+    subprocess.run(
+        [args.wine, "reg", "add", r"HKCR\txtfile\shell\open\command", "/ve", "/d", command, "/f"],
+        env=z.environment, check=True, timeout=120,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    )
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--program", required=True, help="zintrova95.exe")
+    parser.add_argument("--prefix", required=True, help="the Wine prefix to run in")
+    parser.add_argument("--recorder", help="a stand-in editor to register for .txt files")
+    parser.add_argument("--folder", help="the working folder (default: a new Greek-named one)")
+    parser.add_argument("--linux-program", help="the Linux build, to compare the window with")
+    parser.add_argument("--shots", help="keep the screenshots in this folder")
+    parser.add_argument(
+        "--only", action="append", help="run only the cases whose name contains this text"
+    )
+    args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
+    root = tempfile.mkdtemp(prefix="zintrova-wine-e2e-")
+    tally = {"passed": 0, "failed": 0}
+    manager = start_window_manager()
+    z = Zintrova(args, root)
+    try:
+        if args.recorder:
+            register_editor(args, z)
+        if not args.folder:
+            with open(z.list_path, "wb") as f:
+                f.write(EARLIER_LIST)
+        z.start()
+        for name, case in CASES:
+            if args.only and not any(part in name for part in args.only):
+                continue
+            started = time.monotonic()
+            try:
+                if not z.running.alive():
+                    raise CaseFailure("the program is not running")
+                case(z)
+                tally["passed"] += 1
+                print(f"PASS  {name}  ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as error:
+                tally["failed"] += 1
+                reason = str(error) if isinstance(error, CaseFailure) else traceback.format_exc()
+                print(f"FAIL  {name}: {reason}", flush=True)
+                for _ in range(3):
+                    if not z.popups():
+                        break
+                    keys("Escape")
+                    time.sleep(0.5)
+    finally:
+        z.stop()
+        # Wine's helper processes would outlive the display they were started on.
+        subprocess.run(["wineserver", "-k"], env=z.environment, check=False)
+        manager.terminate()
+        manager.wait(5)
+        if tally["failed"]:
+            with open(z.running.log_path, errors="replace") as f:
+                print(f"--- program output ---\n{f.read()[-4000:]}")
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{tally['passed']} passed, {tally['failed']} failed")
+    return 1 if tally["failed"] or not tally["passed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

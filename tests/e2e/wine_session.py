@@ -1,0 +1,180 @@
+"""Drive a Windows program under Wine on an X display, with no accessibility bus.
+
+Wine's windows are X windows named by their captions, so xdotool finds and types into them. A
+Qt message box on Windows copies its title, text and buttons to the clipboard on Ctrl+C, and
+Wine hands its clipboard to X, so the exact text of a message can be read back with xclip.
+"""
+
+import os
+import subprocess
+import time
+
+POLL_SECONDS = 0.1
+DEFAULT_WAIT = 20.0
+CLIPBOARD_SENTINEL = "zintrova-e2e: nothing copied yet"
+
+
+class CaseFailure(Exception):
+    """A check of the running program did not hold."""
+
+
+def wait_for(what, probe, timeout=DEFAULT_WAIT):
+    """Polls `probe` until it gives a true value and returns it; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise CaseFailure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(POLL_SECONDS)
+
+
+def hold_for(what, probe, seconds):
+    """Fails as soon as `probe` gives a true value during `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        seen = probe()
+        if seen:
+            raise CaseFailure(f"{what}: {seen}")
+        time.sleep(POLL_SECONDS)
+
+
+def xdotool(*args, timeout=10):
+    result = subprocess.run(
+        ["xdotool", *args], capture_output=True, text=True, timeout=timeout, check=False
+    )
+    return result.stdout.strip()
+
+
+def windows_named(pattern):
+    """The ids of the visible windows whose name matches the regular expression."""
+    found = xdotool("search", "--onlyvisible", "--name", pattern)
+    return [line for line in found.splitlines() if line]
+
+
+def window_name(window_id):
+    return xdotool("getwindowname", window_id)
+
+
+def clipboard_text():
+    result = subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10, check=False
+    )
+    return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else ""
+
+
+class Clipboard:
+    """The X clipboard, written by an xclip that serves it until someone else owns it."""
+
+    def __init__(self):
+        self._server = None
+
+    def put(self, text):
+        self.release()
+        self._server = subprocess.Popen(
+            ["xclip", "-selection", "clipboard", "-quiet"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        self._server.stdin.write(text.encode("utf-8"))
+        self._server.stdin.close()
+        wait_for("the clipboard to hold the text", lambda: clipboard_text() == text, 10)
+
+    def release(self):
+        if self._server and self._server.poll() is None:
+            self._server.terminate()
+            self._server.wait(5)
+        self._server = None
+
+
+class WineProgram:
+    """One run of a Windows program under Wine, in a working folder of its own."""
+
+    def __init__(self, wine, program, folder, environment, log_path):
+        self.wine = wine
+        self.program = program
+        self.folder = folder
+        self.environment = environment
+        self.log_path = log_path
+        self.process = None
+
+    def start(self):
+        self.log = open(self.log_path, "ab")
+        self.process = subprocess.Popen(
+            [self.wine, self.program],
+            cwd=self.folder,
+            env=self.environment,
+            stdin=subprocess.DEVNULL,
+            stdout=self.log,
+            stderr=subprocess.STDOUT,
+        )
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_exit(self, what, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise CaseFailure(f"{what}: the program did not end within {timeout:g} s") from None
+
+    def stop(self):
+        if self.alive():
+            self.process.kill()
+            self.process.wait(10)
+        if self.process is not None:
+            self.log.close()
+        self.process = None
+
+
+def focus(window_id):
+    xdotool("windowactivate", "--sync", window_id)
+    xdotool("windowfocus", "--sync", window_id)
+
+
+def keys(*names):
+    xdotool("key", "--clearmodifiers", "--delay", "60", *names)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "40", text, timeout=60)
+
+
+def screenshot(window_id, path):
+    subprocess.run(["import", "-window", window_id, path], check=True, timeout=20)
+
+
+def image_size(path):
+    result = subprocess.run(
+        ["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True
+    )
+    width, height = result.stdout.split()
+    return int(width), int(height)
+
+
+def strong_colour_share(path):
+    """The share of a picture's pixels that are strongly coloured (neither grey, black nor
+    white): the exclamation icon is the only such thing in a message box."""
+    result = subprocess.run(
+        ["convert", path, "-colorspace", "HSL", "-channel", "G", "-separate",
+         "-threshold", "50%", "-format", "%[fx:mean]", "info:"],
+        capture_output=True, text=True, check=True,
+    )
+    return float(result.stdout)
+
+
+def difference(first, second):
+    """Root-mean-square difference of two pictures of one size, from 0 (alike) to 1."""
+    result = subprocess.run(
+        ["compare", "-metric", "RMSE", first, second, "null:"],
+        capture_output=True, text=True, check=False,
+    )
+    # compare prints "absolute (normalised)" on standard error.
+    return float(result.stderr.split("(")[1].split(")")[0])
+
+
+def wine_path(path):
+    """The Windows name of a Linux path under Wine's Z: drive."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
