@@ -71,7 +71,7 @@ class Montgomery {
     u64 rSquared_;
 };
 
-bool IsStrongProbablePrimeBase2(const Montgomery& mont, u64 n) {
+bool IsStrongProbablePrimeBase2For64(const Montgomery& mont, u64 n) {
     const int twos = __builtin_ctzll(n - 1);
     u64 x = mont.Power(mont.From(2), (n - 1) >> twos);
     if (x == mont.One() || x == mont.MinusOne()) {
@@ -117,8 +117,11 @@ bool IsSquare(u64 n) {
 }
 
 // The same extra strong Lucas test as for longer numbers, in Montgomery form; n has no factor
-// below 59 and is not a square.
-bool IsExtraStrongLucasProbablePrime(const Montgomery& mont, u64 n) {
+// below 59. A square has no P to test with.
+bool IsExtraStrongLucasProbablePrimeFor64(const Montgomery& mont, u64 n) {
+    if (IsSquare(n)) {
+        return false;
+    }
     u64 p = 3;
     for (int jacobi = Jacobi(p * p - 4, n); jacobi != -1; jacobi = Jacobi(p * p - 4, n)) {
         if (jacobi == 0) {
@@ -161,11 +164,11 @@ Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
         return IsPrime64(small) ? Verdict::Prime : Verdict::NotPrime;
     }
     switch (IsBailliePswProbablePrime(mpz_class(digits, 10), std::move(stop), progress)) {
-    case Probably::Prime:
+    case TestOutcome::ProbablePrime:
         return Verdict::Prime;
-    case Probably::Composite:
+    case TestOutcome::NotPrime:
         return Verdict::NotPrime;
-    case Probably::Stopped:
+    case TestOutcome::Stopped:
         break;
     }
     return Verdict::Stopped;
@@ -187,8 +190,8 @@ bool IsPrime64(u64 n) {
     }
     // Baillie-PSW, which no composite below 2^64 passes.
     const Montgomery mont(n);
-    return IsStrongProbablePrimeBase2(mont, n) && !IsSquare(n) &&
-           IsExtraStrongLucasProbablePrime(mont, n);
+    return IsStrongProbablePrimeBase2For64(mont, n) &&
+           IsExtraStrongLucasProbablePrimeFor64(mont, n);
 }
 
 Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop,

@@ -62,8 +62,8 @@ SmallFactor FindSmallFactor(const mpz_class& n) {
 
 } // namespace
 
-WorkMeter::WorkMeter(std::stop_token stop, const ProgressFn& progress, double totalSteps)
-    : stop_(std::move(stop)), progress_(progress), total_(std::max(totalSteps, 1.0)),
+WorkMeter::WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps)
+    : stop_(std::move(stop)), progress_(std::move(progress)), total_(std::max(totalSteps, 1.0)),
       lastReport_(std::chrono::steady_clock::now()) {}
 
 bool WorkMeter::Advance(double steps) {
@@ -138,7 +138,7 @@ void Modulus::Reduce(mpz_class& x) {
     }
 }
 
-Probably IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
+TestOutcome IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
     const mpz_class& n = modulus.Value();
     const mpz_class nMinus1 = n - 1;
     const mp_bitcnt_t twos = mpz_scan1(nMinus1.get_mpz_t(), 0);
@@ -153,7 +153,7 @@ Probably IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
         mpz_powm(x.get_mpz_t(), x.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
         bitsLeft = 0;
         if (!meter.Advance(static_cast<double>(bits))) {
-            return Probably::Stopped;
+            return TestOutcome::Stopped;
         }
     } else {
         modulus.Reduce(x);
@@ -166,30 +166,34 @@ Probably IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
         }
         modulus.Reduce(x);
         if (!meter.Advance()) {
-            return Probably::Stopped;
+            return TestOutcome::Stopped;
         }
     }
     if (x == 1 || x == nMinus1) {
-        return Probably::Prime;
+        return TestOutcome::ProbablePrime;
     }
     for (mp_bitcnt_t i = 1; i < twos; ++i) {
         mpz_mul(x.get_mpz_t(), x.get_mpz_t(), x.get_mpz_t());
         modulus.Reduce(x);
         if (x == nMinus1) {
-            return Probably::Prime;
+            return TestOutcome::ProbablePrime;
         }
         if (x == 1) {
-            return Probably::Composite;
+            return TestOutcome::NotPrime;
         }
         if (!meter.Advance()) {
-            return Probably::Stopped;
+            return TestOutcome::Stopped;
         }
     }
-    return Probably::Composite;
+    return TestOutcome::NotPrime;
 }
 
-Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
+TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
     const mpz_class& n = modulus.Value();
+    // Jacobi(P^2 - 4, n) is never -1 for a square, so the search for P would not end.
+    if (mpz_perfect_square_p(n.get_mpz_t()) != 0) {
+        return TestOutcome::NotPrime;
+    }
     unsigned long p = 3;
     for (;; ++p) {
         const int jacobi = mpz_si_kronecker(static_cast<long>(p * p - 4), n.get_mpz_t());
@@ -198,7 +202,7 @@ Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
         }
         // P^2 - 4 = (P - 2)(P + 2) shares a factor with n: n is prime only if it is that factor.
         if (jacobi == 0) {
-            return n == p + 2 ? Probably::Prime : Probably::Composite;
+            return n == p + 2 ? TestOutcome::ProbablePrime : TestOutcome::NotPrime;
         }
     }
 
@@ -211,7 +215,7 @@ Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
     // the small P is cheap; that needs P to be a unit.
     const unsigned long nModP = mpz_fdiv_ui(n.get_mpz_t(), p);
     if (std::gcd(nModP, p) != 1) {
-        return n == p ? Probably::Prime : Probably::Composite;
+        return n == p ? TestOutcome::ProbablePrime : TestOutcome::NotPrime;
     }
     unsigned long nInverseModP = 1;
     while (nModP * nInverseModP % p != 1) {
@@ -243,7 +247,7 @@ Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
         // V(2k), V(2k+1), V(2k+2): the next k is 2k + 1 when the bit is set, else 2k.
         mpz_swap(middle.get_mpz_t(), (mpz_tstbit(odd.get_mpz_t(), bit) != 0 ? v : w).get_mpz_t());
         if (!meter.Advance(2)) {
-            return Probably::Stopped;
+            return TestOutcome::Stopped;
         }
     }
 
@@ -252,50 +256,47 @@ Probably IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
     if (v == 2 || v == nMinus2) {
         mpz_class u = 2 * w - p * v;
         if (mpz_divisible_p(u.get_mpz_t(), n.get_mpz_t()) != 0) {
-            return Probably::Prime;
+            return TestOutcome::ProbablePrime;
         }
     }
     for (mp_bitcnt_t r = 0; r + 1 < twos; ++r) {
         if (v == 0) {
-            return Probably::Prime;
+            return TestOutcome::ProbablePrime;
         }
         mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
         v -= 2;
         modulus.Reduce(v);
         if (!meter.Advance()) {
-            return Probably::Stopped;
+            return TestOutcome::Stopped;
         }
     }
-    return Probably::Composite;
+    return TestOutcome::NotPrime;
 }
 
-Probably IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
-                                   const ProgressFn& progress) {
+TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
+                                      const ProgressFn& progress) {
     if (n < 2) {
-        return Probably::Composite;
+        return TestOutcome::NotPrime;
     }
     switch (FindSmallFactor(n)) {
     case SmallFactor::IsSmallPrime:
-        return Probably::Prime;
+        return TestOutcome::ProbablePrime;
     case SmallFactor::Found:
-        return Probably::Composite;
+        return TestOutcome::NotPrime;
     case SmallFactor::None:
         break;
     }
     if (n < kDecidedBySmallPrimes) {
-        return Probably::Prime;
+        return TestOutcome::ProbablePrime;
     }
     const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
     WorkMeter meter(std::move(stop), progress, 3 * bits);
     Modulus modulus(n);
-    Probably verdict = IsStrongProbablePrimeBase2(modulus, meter);
-    if (verdict == Probably::Prime) {
-        // A square has no P with Jacobi(P^2 - 4, n) = -1, so the search for one would not end.
-        verdict = mpz_perfect_square_p(n.get_mpz_t()) != 0
-                      ? Probably::Composite
-                      : IsExtraStrongLucasProbablePrime(modulus, meter);
+    TestOutcome verdict = IsStrongProbablePrimeBase2(modulus, meter);
+    if (verdict == TestOutcome::ProbablePrime) {
+        verdict = IsExtraStrongLucasProbablePrime(modulus, meter);
     }
-    if (verdict != Probably::Stopped) {
+    if (verdict != TestOutcome::Stopped) {
         meter.Finish();
     }
     return verdict;

@@ -13,7 +13,7 @@ namespace zintrova {
 /// steps looks at the stop token and reports progress at most every few milliseconds.
 class WorkMeter {
   public:
-    WorkMeter(std::stop_token stop, const ProgressFn& progress, double totalSteps);
+    WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps);
 
     /// False once a stop has been requested: the caller gives up at once.
     bool Advance(double steps = 1);
@@ -23,7 +23,7 @@ class WorkMeter {
 
   private:
     std::stop_token stop_;
-    const ProgressFn& progress_;
+    ProgressFn progress_;
     double total_;
     double done_ = 0;
     double reported_ = 0;
@@ -31,7 +31,9 @@ class WorkMeter {
     std::chrono::steady_clock::time_point lastReport_;
 };
 
-enum class Probably { Prime, Composite, Stopped };
+/// What a probable-prime test found. NotPrime is certain: a factor turned up or the test failed,
+/// which no prime does. ProbablePrime is all a passed test can say of a long number.
+enum class TestOutcome { ProbablePrime, NotPrime, Stopped };
 
 /// Reduction modulo an odd n > 3. Numbers of the form 2^k - c with a small c, such as Mersenne
 /// numbers and the primes just below a power of two, are reduced by folding the high part onto
@@ -44,7 +46,8 @@ class Modulus {
     const mpz_class& Value() const { return n_; }
     bool Folds() const { return foldBits_ != 0; }
 
-    /// x from -n to n^2 + n becomes x mod n, from 0 to n - 1.
+    /// x from -n to 4 n^2 becomes x mod n, from 0 to n - 1. The base-2 test doubles a square,
+    /// which reaches 2 (n - 1)^2.
     void Reduce(mpz_class& x);
 
   private:
@@ -58,14 +61,15 @@ class Modulus {
 
 /// The strong probable-prime test to base 2 for an odd n > 3: every composite that passes it is
 /// a strong pseudoprime to base 2. Counts about log2(n) steps on the meter.
-Probably IsStrongProbablePrimeBase2(Modulus& n, WorkMeter& meter);
+TestOutcome IsStrongProbablePrimeBase2(Modulus& n, WorkMeter& meter);
 
-/// The extra strong Lucas probable-prime test for an odd n > 3 that is not a square: Q = 1 and
-/// the first P = 3, 4, 5, ... with Jacobi(P^2 - 4, n) = -1. Counts about 2 log2(n) steps.
-Probably IsExtraStrongLucasProbablePrime(Modulus& n, WorkMeter& meter);
+/// The extra strong Lucas probable-prime test for an odd n > 3: Q = 1 and the first P = 3, 4, 5,
+/// ... with Jacobi(P^2 - 4, n) = -1. A square, which has no such P, is NotPrime at once.
+/// Counts about 2 log2(n) steps.
+TestOutcome IsExtraStrongLucasProbablePrime(Modulus& n, WorkMeter& meter);
 
 /// Baillie-PSW with the two tests above, after division by small primes; exact below 2^64.
-Probably IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
-                                   const ProgressFn& progress);
+TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
+                                      const ProgressFn& progress);
 
 } // namespace zintrova

@@ -57,7 +57,7 @@ void JudgeText(benchmark::State& state, const std::string& text) {
     state.SetLabel(std::string(Name(verdict)) + ", " + std::to_string(text.size()) + " digits");
 }
 
-// Odd 64-bit numbers without a factor below 60, the ones that reach Miller-Rabin.
+// Odd 64-bit numbers without a factor below 60, the ones that reach the base-2 and Lucas tests.
 void JudgeRandom64(benchmark::State& state) {
     std::mt19937_64 random(7);
     std::vector<std::string> texts;

@@ -210,7 +210,7 @@ std::uint64_t ToU64(const mpz_class& big) {
 }
 
 // Below 2^64 no composite passes GMP's Baillie-PSW test, so it is an independent exact answer
-// for the Miller-Rabin path, which does not use GMP.
+// for our own 64-bit Baillie-PSW in Montgomery form, which does not use GMP.
 TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
     const auto gmpSays = [](std::uint64_t n) {
         return mpz_probab_prime_p(FromU64(n).get_mpz_t(), 24) != 0;

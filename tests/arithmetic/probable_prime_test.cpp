@@ -15,13 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-mpz_class PowerOfTwoPlus(unsigned long exponent, long offset) {
+mpz_class PowerOfTwoPlus(unsigned long exponent, const mpz_class& offset) {
     mpz_class n;
     mpz_ui_pow_ui(n.get_mpz_t(), 2, exponent);
     return n + offset;
 }
 
-mpz_class PowerOfTenPlus(unsigned long exponent, long offset) {
+mpz_class PowerOfTenPlus(unsigned long exponent, const mpz_class& offset) {
     mpz_class n;
     mpz_ui_pow_ui(n.get_mpz_t(), 10, exponent);
     return n + offset;
@@ -32,88 +32,109 @@ bool GmpSaysPrime(const mpz_class& n) {
     return mpz_probab_prime_p(n.get_mpz_t(), 24) != 0;
 }
 
-Probably RunAlone(Probably (*test)(Modulus&, WorkMeter&), const mpz_class& n) {
-    const ProgressFn none;
-    WorkMeter meter({}, none, 1);
+TestOutcome RunAlone(TestOutcome (*test)(Modulus&, WorkMeter&), const mpz_class& n) {
+    WorkMeter meter({}, {}, 1);
     Modulus modulus(n);
     return test(modulus, meter);
 }
 
 struct Case {
     mpz_class n;
-    Probably verdict;
+    TestOutcome outcome;
     const char* what;
 };
 
 TEST(StrongProbablePrimeBase2, PassesPrimesAndStrongPseudoprimesOnly) {
     const Case cases[] = {
-        {1000003, Probably::Prime, "prime"},
-        {PowerOfTwoPlus(64, -59), Probably::Prime, "2^64-59, prime"},
-        {PowerOfTwoPlus(521, -1), Probably::Prime, "2^521-1, prime"},
-        {PowerOfTenPlus(100, 267), Probably::Prime, "10^100+267, prime"},
-        {2047, Probably::Prime, "23 x 89, the smallest strong pseudoprime to base 2"},
-        {3277, Probably::Prime, "29 x 113, strong pseudoprime to base 2"},
-        {4033, Probably::Prime, "37 x 109, strong pseudoprime to base 2"},
-        {4681, Probably::Prime, "31 x 151, strong pseudoprime to base 2"},
-        {8321, Probably::Prime, "53 x 157, strong pseudoprime to base 2"},
-        {15841, Probably::Prime, "Carmichael number, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(64, 1), Probably::Prime, "2^64+1, a composite Fermat number"},
-        {PowerOfTwoPlus(128, 1), Probably::Prime, "2^128+1, a composite Fermat number"},
-        {PowerOfTwoPlus(67, -1), Probably::Prime, "2^67-1, composite, prime exponent"},
-        {PowerOfTwoPlus(1999, -1), Probably::Prime, "2^1999-1, composite, prime exponent"},
-        {PowerOfTwoPlus(2048, 1), Probably::Prime, "2^2048+1, a composite Fermat number"},
-        {PowerOfTenPlus(700, 7), Probably::Prime, "10^700+7, prime"},
-        {PowerOfTenPlus(700, 9), Probably::Composite, "10^700+9"},
-        {561, Probably::Composite, "Carmichael number, Fermat pseudoprime only"},
-        {1105, Probably::Composite, "Carmichael number"},
-        {8911, Probably::Composite, "Carmichael number"},
-        {341, Probably::Composite, "Fermat pseudoprime to base 2, not a strong one"},
-        {5459, Probably::Composite, "strong Lucas pseudoprime"},
-        {5777, Probably::Composite, "extra strong Lucas pseudoprime"},
-        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(107, -1), Probably::Composite,
+        {1000003, TestOutcome::ProbablePrime, "prime"},
+        {PowerOfTwoPlus(64, -59), TestOutcome::ProbablePrime, "2^64-59, prime"},
+        {PowerOfTwoPlus(521, -1), TestOutcome::ProbablePrime, "2^521-1, prime"},
+        {PowerOfTenPlus(100, 267), TestOutcome::ProbablePrime, "10^100+267, prime"},
+        {2047, TestOutcome::ProbablePrime, "23 x 89, the smallest strong pseudoprime to base 2"},
+        {3277, TestOutcome::ProbablePrime, "29 x 113, strong pseudoprime to base 2"},
+        {4033, TestOutcome::ProbablePrime, "37 x 109, strong pseudoprime to base 2"},
+        {4681, TestOutcome::ProbablePrime, "31 x 151, strong pseudoprime to base 2"},
+        {8321, TestOutcome::ProbablePrime, "53 x 157, strong pseudoprime to base 2"},
+        {15841, TestOutcome::ProbablePrime, "Carmichael number, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(64, 1), TestOutcome::ProbablePrime, "2^64+1, a composite Fermat number"},
+        {PowerOfTwoPlus(128, 1), TestOutcome::ProbablePrime, "2^128+1, a composite Fermat number"},
+        {PowerOfTwoPlus(67, -1), TestOutcome::ProbablePrime, "2^67-1, composite, prime exponent"},
+        {PowerOfTwoPlus(1999, -1), TestOutcome::ProbablePrime,
+         "2^1999-1, composite, prime exponent"},
+        {PowerOfTwoPlus(2048, 1), TestOutcome::ProbablePrime,
+         "2^2048+1, a composite Fermat number"},
+        {PowerOfTenPlus(700, 7), TestOutcome::ProbablePrime, "10^700+7, prime"},
+        {PowerOfTenPlus(700, 9), TestOutcome::NotPrime, "10^700+9"},
+        {561, TestOutcome::NotPrime, "Carmichael number, Fermat pseudoprime only"},
+        {1105, TestOutcome::NotPrime, "Carmichael number"},
+        {8911, TestOutcome::NotPrime, "Carmichael number"},
+        {341, TestOutcome::NotPrime, "Fermat pseudoprime to base 2, not a strong one"},
+        {5459, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
+        {5777, TestOutcome::NotPrime, "extra strong Lucas pseudoprime"},
+        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(107, -1), TestOutcome::NotPrime,
          "product of two Mersenne primes"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RunAlone(IsStrongProbablePrimeBase2, c.n), c.verdict) << c.what;
+        EXPECT_EQ(RunAlone(IsStrongProbablePrimeBase2, c.n), c.outcome) << c.what;
     }
 }
 
 TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesOnly) {
     const Case cases[] = {
-        {1000003, Probably::Prime, "prime"},
-        {PowerOfTwoPlus(64, -59), Probably::Prime, "2^64-59, prime"},
-        {PowerOfTwoPlus(89, -1), Probably::Prime, "2^89-1, prime"},
-        {PowerOfTwoPlus(607, -1), Probably::Prime, "2^607-1, prime"},
-        {PowerOfTenPlus(100, 267), Probably::Prime, "10^100+267, prime"},
-        {989, Probably::Prime, "23 x 43, the smallest extra strong Lucas pseudoprime"},
-        {3239, Probably::Prime, "extra strong Lucas pseudoprime"},
-        {5777, Probably::Prime, "extra strong Lucas pseudoprime"},
-        {10877, Probably::Prime, "extra strong Lucas pseudoprime"},
-        {27971, Probably::Prime, "extra strong Lucas pseudoprime"},
+        {1000003, TestOutcome::ProbablePrime, "prime"},
+        {PowerOfTwoPlus(64, -59), TestOutcome::ProbablePrime, "2^64-59, prime"},
+        {PowerOfTwoPlus(89, -1), TestOutcome::ProbablePrime, "2^89-1, prime"},
+        {PowerOfTwoPlus(607, -1), TestOutcome::ProbablePrime, "2^607-1, prime"},
+        {PowerOfTenPlus(100, 267), TestOutcome::ProbablePrime, "10^100+267, prime"},
+        {989, TestOutcome::ProbablePrime, "23 x 43, the smallest extra strong Lucas pseudoprime"},
+        {3239, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
+        {5777, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
+        {10877, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
+        {27971, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
         // V(d) = +/-2 without U(d) = 0: caught only by the test of U.
-        {10469, Probably::Composite, "almost extra strong Lucas pseudoprime only"},
+        {10469, TestOutcome::NotPrime, "almost extra strong Lucas pseudoprime only"},
         // Strong Lucas pseudoprimes for Selfridge's parameters, not for these.
-        {5459, Probably::Composite, "strong Lucas pseudoprime"},
-        {16109, Probably::Composite, "strong Lucas pseudoprime"},
-        {18971, Probably::Composite, "strong Lucas pseudoprime"},
-        {22499, Probably::Composite, "strong Lucas pseudoprime"},
-        {323, Probably::Composite, "Lucas pseudoprime"},
-        {2047, Probably::Composite, "strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(64, 1), Probably::Composite, "2^64+1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(128, 1), Probably::Composite, "2^128+1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(67, -1), Probably::Composite, "2^67-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(101, -1), Probably::Composite, "2^101-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(1999, -1), Probably::Composite, "2^1999-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(2048, 1), Probably::Composite, "2^2048+1, strong pseudoprime to base 2"},
-        {PowerOfTenPlus(700, 7), Probably::Prime, "10^700+7, prime"},
+        {5459, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
+        {16109, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
+        {18971, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
+        {22499, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
+        {323, TestOutcome::NotPrime, "Lucas pseudoprime"},
+        {2047, TestOutcome::NotPrime, "strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(64, 1), TestOutcome::NotPrime, "2^64+1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(128, 1), TestOutcome::NotPrime, "2^128+1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(67, -1), TestOutcome::NotPrime, "2^67-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(101, -1), TestOutcome::NotPrime, "2^101-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(1999, -1), TestOutcome::NotPrime, "2^1999-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(2048, 1), TestOutcome::NotPrime, "2^2048+1, strong pseudoprime to base 2"},
+        {PowerOfTenPlus(700, 7), TestOutcome::ProbablePrime, "10^700+7, prime"},
         // (P - 2)(P + 2) shares a factor with n for P = 3, 4 or 5.
-        {5, Probably::Prime, "5 = P + 2 for P = 3"},
-        {7, Probably::Prime, "7 = P + 2 for P = 5"},
-        {35, Probably::Composite, "5 x 7"},
+        {5, TestOutcome::ProbablePrime, "5 = P + 2 for P = 3"},
+        {7, TestOutcome::ProbablePrime, "7 = P + 2 for P = 5"},
+        {35, TestOutcome::NotPrime, "5 x 7"},
+        // A square has no P with Jacobi(P^2 - 4, n) = -1; some meet a shared factor early.
+        {9, TestOutcome::NotPrime, "3^2"},
+        {225, TestOutcome::NotPrime, "15^2"},
+        {2047 * 2047, TestOutcome::NotPrime, "2047^2, square of a strong pseudoprime to base 2"},
+        {mpz_class(1000003) * 1000003, TestOutcome::NotPrime, "1000003^2, square of a prime"},
+        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(89, -1), TestOutcome::NotPrime,
+         "(2^89-1)^2, square of a prime"},
+        {PowerOfTenPlus(100, 267) * PowerOfTenPlus(100, 267), TestOutcome::NotPrime,
+         "(10^100+267)^2, square of a prime"},
+        {PowerOfTwoPlus(64, 1) * PowerOfTwoPlus(64, 1), TestOutcome::NotPrime,
+         "(2^64+1)^2, square of a composite"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RunAlone(IsExtraStrongLucasProbablePrime, c.n), c.verdict) << c.what;
+        EXPECT_EQ(RunAlone(IsExtraStrongLucasProbablePrime, c.n), c.outcome) << c.what;
     }
+}
+
+// The meter outlives the expression that made it, so the callback handed to it must too.
+TEST(WorkMeter, KeepsATemporaryCallback) {
+    std::vector<double> reports;
+    WorkMeter meter(
+        {}, [&reports](double fraction) { reports.push_back(fraction); }, 1);
+    meter.Finish();
+    EXPECT_EQ(reports, std::vector<double>{1.0});
 }
 
 // Every kind of number, each compared with GMP's own Baillie-PSW: primes, products of two
@@ -140,7 +161,7 @@ TEST(BailliePsw, AgreesWithGmp) {
     }
     int mismatches = 0;
     for (const mpz_class& n : numbers) {
-        const bool ours = IsBailliePswProbablePrime(n, {}, {}) == Probably::Prime;
+        const bool ours = IsBailliePswProbablePrime(n, {}, {}) == TestOutcome::ProbablePrime;
         if (ours != GmpSaysPrime(n)) {
             ADD_FAILURE() << n.get_str() << ": ours says " << ours;
             ASSERT_LT(++mismatches, 10);
@@ -148,16 +169,16 @@ TEST(BailliePsw, AgreesWithGmp) {
     }
 }
 
+// Over the whole range Reduce promises, -n to 4 n^2, wider than any caller needs.
 TEST(Modulus, ReducesLikeDivisionForEveryShapeOfModulus) {
+    const mpz_class twoTo32 = PowerOfTwoPlus(32, 0);
     const mpz_class moduli[] = {
         PowerOfTwoPlus(127, -1), // too short to fold
-        PowerOfTwoPlus(521, -1),
-        PowerOfTwoPlus(4423, -1),
-        PowerOfTwoPlus(256, -189),
-        PowerOfTwoPlus(300, -((1L << 32) - 1)), // the largest c that is folded
-        PowerOfTwoPlus(300, -(1L << 32)),       // the smallest that is not
-        PowerOfTenPlus(401, 1),                 // divided
-        PowerOfTenPlus(3999, 4771),             // long enough for Barrett's method
+        PowerOfTwoPlus(521, -1),          PowerOfTwoPlus(4423, -1), PowerOfTwoPlus(256, -189),
+        PowerOfTwoPlus(300, 1 - twoTo32), // the largest c that is folded
+        PowerOfTwoPlus(300, -twoTo32),    // the smallest that is not
+        PowerOfTenPlus(401, 1),           // divided
+        PowerOfTenPlus(3999, 4771),       // long enough for Barrett's method
     };
     gmp_randclass random(gmp_randinit_default);
     random.seed(3);
@@ -190,7 +211,7 @@ std::string LongCandidateText() {
     return n.get_str();
 }
 
-TEST(JudgeNumber, StopsALongCheckPromptlyFromAnotherThread) {
+TEST(JudgeLongNumber, StopsALongCheckPromptlyFromAnotherThread) {
     const std::string text = LongCandidateText();
     ASSERT_LE(text.size(), kMaxCheckDigits);
     std::stop_source stopper;
@@ -204,7 +225,7 @@ TEST(JudgeNumber, StopsALongCheckPromptlyFromAnotherThread) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST(JudgeNumber, ReportsNothingMoreOnceStopped) {
+TEST(JudgeLongNumber, ReportsNothingMoreOnceStopped) {
     for (const std::string& text : {std::string("18446744073709551557"), LongCandidateText()}) {
         std::stop_source stopper;
         stopper.request_stop();
@@ -225,7 +246,7 @@ TEST(JudgeNumber, ReportsNothingMoreOnceStopped) {
     EXPECT_LT(reports[0], 0.1);
 }
 
-TEST(JudgeNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
+TEST(JudgeLongNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
     const struct {
         std::string text;
         Verdict verdict;
