@@ -43,7 +43,7 @@ std::filesystem::path Beside(const std::filesystem::path& file, const std::strin
 const int PrimeListFile::kTooLarge = ERROR_FILE_TOO_LARGE;
 
 // In the user's language, which the narrow FormatMessageA of some runtimes would garble.
-std::string PrimeListFile::ErrorText(int error) {
+std::string PrimeListFile::SystemErrorText(int error) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
