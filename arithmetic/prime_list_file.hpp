@@ -122,6 +122,7 @@ class PrimeListFile {
     std::uint64_t freed_ = 0;
 #ifdef _WIN32
     void CreateTemp();
+    int RenameError(int error) const;
     void* file_ = nullptr; // HANDLE
 #else
     enum class LinkWay { None, Descriptor, Proc };

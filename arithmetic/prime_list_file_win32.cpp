@@ -84,7 +84,7 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
             return;
         }
         if ((old & FILE_ATTRIBUTE_READONLY) != 0) {
-            Fail(ERROR_ACCESS_DENIED);
+            Fail(kReadOnly);
             return;
         }
     }
@@ -92,10 +92,20 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     CreateTemp();
 }
 
+// Marked for deletion while still open, so that it goes the moment its handle closes: a
+// deletion after closing would leave a moment in which another program could open it and make
+// the deletion fail.
 PrimeListFile::~PrimeListFile() {
+    bool deleting = false;
+    if (file_ != nullptr && !committed_) {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        deleting =
+            ::SetFileInformationByHandle(file_, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    }
     if (file_ != nullptr)
         ::CloseHandle(file_);
-    if (!committed_ && !tempName_.empty())
+    if (!committed_ && !deleting && !tempName_.empty())
         ::DeleteFileW(Beside(path_, tempName_).c_str());
 }
 
@@ -170,6 +180,24 @@ bool PrimeListFile::Flush(std::uint64_t /*upTo*/) {
     return true;
 }
 
+// Why the list could not take the earlier one's place, in the user's terms where the system's
+// "Access is denied." says too little: the earlier list was made read-only meanwhile, or another
+// program holds it open without letting it be deleted.
+int PrimeListFile::RenameError(int error) const {
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return error;
+    const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return kReadOnly;
+    const HANDLE old =
+        ::CreateFileW(path_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? kInUse : error;
+    ::CloseHandle(old);
+    return error;
+}
+
 // Renamed through its own handle, so it is never closed, and so never deletable by another
 // run's clean-up, while it still has its temporary name.
 bool PrimeListFile::Commit() {
@@ -189,7 +217,7 @@ bool PrimeListFile::Commit() {
     std::copy(target.begin(), target.end(), rename->FileName);
     if (!::SetFileInformationByHandle(file_, FileRenameInfo, rename,
                                       static_cast<DWORD>(buffer.size()))) {
-        Fail(LastError());
+        Fail(RenameError(LastError()));
         return false;
     }
     committed_ = true;

@@ -1,6 +1,5 @@
-#include "arithmetic/prime_list_place.hpp"
-
 #include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list_place.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

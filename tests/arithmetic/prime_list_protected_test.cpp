@@ -82,9 +82,9 @@ const Protection kReadOnly{"ReadOnly",
 const Protection kHeldOpen{
     "HeldOpenWithoutDeleteSharing",
     [](const std::filesystem::path& list) {
-        const HANDLE file = ::CreateFileW(list.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            ::CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
         return std::shared_ptr<void>(file, [](HANDLE h) { ::CloseHandle(h); });
     },
@@ -129,7 +129,8 @@ TEST_P(LinkedList, GoesWhereTheLinkLeadsOrIsRefused) {
     std::filesystem::create_directory(work);
     c.setUp(root.path());
     std::error_code noLink;
-    const std::filesystem::path linkText = std::filesystem::read_symlink(work / "primes.txt", noLink);
+    const std::filesystem::path linkText =
+        std::filesystem::read_symlink(work / "primes.txt", noLink);
 
     ListResult result;
     if (c.asNobody) {

@@ -321,8 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListMode,
                                            // Rights to run as another user, or to keep others'
                                            // files, are not a list's to pass on.
                                            ModeCase{"SetUserIdDropped", 04755, 022, 0755},
-                                           ModeCase{"SetGroupIdAndStickyDropped", 03664, 022,
-                                                    0664},
+                                           ModeCase{"SetGroupIdAndStickyDropped", 03664, 022, 0664},
                                            ModeCase{"NewUnderUsualUmask", -1, 022, 0644},
                                            ModeCase{"NewUnderOpenUmask", -1, 0, 0666},
                                            ModeCase{"NewUnderClosedUmask", -1, 077, 0600}),

@@ -140,8 +140,7 @@ TEST_P(NamelessFile, ThatCannotBeNamedStillBecomesTheList) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, NamelessFile,
                          ::testing::Values(LinkCase{"NoWayFromTheStart", NoWayToLink, true},
-                                           LinkCase{"WayClosedAtTheEnd", WayClosedAtTheEnd,
-                                                    false}),
+                                           LinkCase{"WayClosedAtTheEnd", WayClosedAtTheEnd, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::atomic<int> flushCalls = 0;
