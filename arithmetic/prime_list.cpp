@@ -164,19 +164,13 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
     auto file = std::make_shared<PrimeListFile>(folder);
     result.path = file->path();
     std::unique_ptr<ListWriter> writer;
-    if (file->ok()) {
-        std::error_code error;
-        const std::filesystem::space_info disk = std::filesystem::space(folder, error);
-        if (error) {
-            file->Fail(error.value());
-        } else {
-            const double available =
-                static_cast<double>(disk.available) + static_cast<double>(file->freed());
-            const double needed = ListSizeUpperBound(bound);
-            if (needed > available) {
-                result.status = Status::NoRoom;
-                result.reason = NoRoomText(needed, available);
-            }
+    std::uint64_t free = 0;
+    if (file->FreeSpace(free)) {
+        const double available = static_cast<double>(free) + static_cast<double>(file->freed());
+        const double needed = ListSizeUpperBound(bound);
+        if (needed > available) {
+            result.status = Status::NoRoom;
+            result.reason = NoRoomText(needed, available);
         }
     }
     if (result.status != Status::NoRoom) {

@@ -60,6 +60,9 @@ class PrimeListFile {
     /// Flushes the file to disk, renames it over the final name inside the folder opened at the
     /// start, checks that path() is that file, and makes the rename durable.
     bool Commit();
+    /// The bytes free for the caller on the disk that the list goes to, which a link may put on
+    /// another disk than the folder's own.
+    bool FreeSpace(std::uint64_t& available);
     /// Records a failure the caller found, so that the file is never committed.
     void Fail(int error);
     /// Whether path() still leads into the folder opened at the start; if that folder was moved

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -160,6 +161,18 @@ bool PrimeListFile::FolderInPlace() {
         return true;
     Fail(kFolderGone);
     return false;
+}
+
+bool PrimeListFile::FreeSpace(std::uint64_t& available) {
+    struct statvfs disk {};
+    if (!ok())
+        return false;
+    if (::fstatvfs(dir_, &disk) != 0) {
+        Fail(errno);
+        return false;
+    }
+    available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    return true;
 }
 
 bool PrimeListFile::Write(const char* data, std::size_t size) {

@@ -154,6 +154,18 @@ bool PrimeListFile::FolderInPlace() {
     return ok();
 }
 
+bool PrimeListFile::FreeSpace(std::uint64_t& available) {
+    ULARGE_INTEGER free{};
+    if (!ok())
+        return false;
+    if (!::GetDiskFreeSpaceExW(path_.parent_path().c_str(), &free, nullptr, nullptr)) {
+        Fail(LastError());
+        return false;
+    }
+    available = free.QuadPart;
+    return true;
+}
+
 bool PrimeListFile::Write(const char* data, std::size_t size) {
     while (ok() && size > 0) {
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
