@@ -25,7 +25,6 @@ namespace zintrova {
 namespace {
 
 using Status = ListResult::Status;
-using test::GenerateInChild;
 using test::ReadFile;
 using test::StatusName;
 using test::TempFilesIn;
@@ -148,6 +147,8 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
 }
 
 #ifndef _WIN32 // child processes by fork, signals, flock, umask and POSIX access rights
+
+using test::GenerateInChild;
 
 // The file size limit stops the writing half-way. The child leaves the signal as the system
 // sets it, so a signal death shows as a child that never reports.
