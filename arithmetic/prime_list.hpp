@@ -12,8 +12,9 @@ namespace zintrova {
 struct ListResult {
     enum class Status { Written, Stopped, NoRoom, Failed };
     Status status;
-    /// For the user: the system's own reason for Failed; the space needed and the space free
-    /// for NoRoom; empty otherwise.
+    /// For the user: why it Failed, in the system's own words or in this program's where the
+    /// system's say too little (a read-only list, a list held open, a link that leads nowhere);
+    /// the space needed and the space free for NoRoom; empty otherwise.
     std::string reason;
     /// Absolute path of the list file, where the list is (also when its folder was moved just
     /// after the list was written).
