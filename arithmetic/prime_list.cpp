@@ -77,7 +77,9 @@ double ListSizeUpperBound(double bound) {
 
 namespace {
 
-// Fills file, keeping the threads in *writer so that the caller decides when to wait for them.
+// Fills file with the lines of the primes below bound, without committing it; a list whose
+// numbers would not fit in 64 bits fails with PrimeListFile::kTooLarge, as no file system could
+// hold it. The threads stay in *writer so that the caller decides when to wait for them.
 ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
                         const ProgressFn& progress, std::unique_ptr<ListWriter>& writer) {
     using Status = ListResult::Status;
@@ -144,12 +146,6 @@ std::string_view ToString(ListResult::Status status) {
     return "?";
 }
 
-ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop_token stop,
-                                    const ProgressFn& progress) {
-    std::unique_ptr<ListWriter> writer;
-    return Fill(bound, file, stop, progress, writer);
-}
-
 ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std::stop_token stop,
                           const ProgressFn& progress) {
     using Status = ListResult::Status;
@@ -168,35 +164,33 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
     auto file = std::make_shared<PrimeListFile>(folder);
     result.path = file->path();
     std::unique_ptr<ListWriter> writer;
-    if (file->ok()) {
-        std::error_code error;
-        const std::filesystem::space_info disk = std::filesystem::space(folder, error);
-        if (error) {
-            file->Fail(error.value());
-        } else {
-            const double available =
-                static_cast<double>(disk.available) + static_cast<double>(file->freed());
-            const double needed = ListSizeUpperBound(bound);
-            if (needed > available) {
-                result.status = Status::NoRoom;
-                result.reason = NoRoomText(needed, available);
-            }
+    std::uint64_t free = 0;
+    if (file->FreeSpace(free)) {
+        const double available = static_cast<double>(free) + static_cast<double>(file->freed());
+        const double needed = ListSizeUpperBound(bound);
+        if (needed > available) {
+            result.status = Status::NoRoom;
+            result.reason = NoRoomText(needed, available);
         }
     }
     if (result.status != Status::NoRoom) {
         result.status = Fill(bound, *file, stop, progress, writer);
-        if (result.status == Status::Written && !file->Commit())
-            result.status = Status::Failed;
+        // Every thread is out of the file before it is committed: a flush still under way could
+        // otherwise report its failure only after the list had taken the earlier one's place.
+        if (result.status == Status::Written) {
+            writer.reset();
+            if (!file->Commit())
+                result.status = Status::Failed;
+            result.path = file->path();
+        }
     }
     if (result.status == Status::Failed)
-        result.reason = file->error() == PrimeListFile::kFolderGone
-                            ? "The folder was moved or deleted while the list was being written."
-                            : PrimeListFile::ErrorText(file->error());
+        result.reason = PrimeListFile::ErrorText(file->error());
     result.replaced = result.status == Status::Failed && file->replaced();
     result.earlierKept = result.status != Status::Written && !file->replaced() &&
                          file->hadEarlier() && file->error() != PrimeListFile::kFolderGone;
-    // The threads may be in the middle of a flush, and the file may hold gigabytes to give
-    // back; neither holds up the result.
+    // After a stop or a failure the threads may be in the middle of a flush, and the file may
+    // hold gigabytes to give back; neither holds up the result.
     std::shared_ptr<ListWriter> threads = std::move(writer);
     ReleaseLater([file = std::move(file), threads = std::move(threads)]() mutable {
         threads.reset();

@@ -12,10 +12,12 @@ namespace zintrova {
 struct ListResult {
     enum class Status { Written, Stopped, NoRoom, Failed };
     Status status;
-    /// For the user: the system's own reason for Failed; the space needed and the space free
-    /// for NoRoom; empty otherwise.
+    /// For the user: why it Failed, in the system's own words or in this program's where the
+    /// system's say too little (a read-only list, a list held open, a link that leads nowhere);
+    /// the space needed and the space free for NoRoom; empty otherwise.
     std::string reason;
-    /// Absolute path of the list file.
+    /// Absolute path of the list file, where the list is (also when its folder was moved just
+    /// after the list was written).
     std::filesystem::path path;
     /// Not Written, and an earlier list lies at path untouched.
     bool earlierKept = false;
@@ -32,19 +34,13 @@ std::string_view ToString(ListResult::Status status);
 /// space, when stop is requested, or when anything fails, an earlier list stays as it was and
 /// no temporary file of this run is left. A bound that is not finite or is below 3 fails before
 /// anything is written. A folder moved or deleted while the list is written fails within about
-/// a second.
+/// a second. Where "primes.txt" is a symbolic link the list is written where the link leads,
+/// and the link stays; an earlier list that is read-only is kept, and the result says why.
 /// progress is called on the calling thread, at most about every 50 ms. A stop request is
 /// answered within some milliseconds; the file written so far is released on a thread of its
 /// own afterwards (see WaitForListReleases).
 ListResult WritePrimeList(const std::filesystem::path& folder, double bound,
                           std::stop_token stop = {}, const ProgressFn& progress = {});
-
-/// Writes the lines of the primes p with 2 <= p < bound to file, without committing it.
-/// Returns Written, Stopped or Failed (the reason is then file.error()). A list whose numbers
-/// would not fit in 64 bits fails with PrimeListFile::kTooLarge; no file system could hold it.
-/// A folder moved or deleted meanwhile fails with PrimeListFile::kFolderGone.
-ListResult::Status WritePrimesBelow(double bound, PrimeListFile& file, std::stop_token stop = {},
-                                    const ProgressFn& progress = {});
 
 /// An upper bound, in bytes, for the size of the list below bound; infinite for an infinite bound.
 double ListSizeUpperBound(double bound);

@@ -97,6 +97,27 @@ void WaitForListReleases() {
     TheReleaser().WaitUntilIdle();
 }
 
+std::string PrimeListFile::ErrorText(int error) {
+    switch (error) {
+    case kFolderGone:
+        return "The folder was moved or deleted while the list was being written.";
+    case kReadOnly:
+        return "The list file is read-only, so the new list may not replace it.";
+    case kInUse:
+        return "Another program has the list file open, so the new list may not replace it.";
+    case kDanglingLink:
+        return "The list file is a symbolic link to a file that does not exist.";
+    case kLinkLoop:
+        return "The list file is a symbolic link that leads round in a loop.";
+    case kForeignLink:
+        return "The list file is a symbolic link of another user's, so it is not followed.";
+    case kNotAFile:
+        return "Something other than a file is in the list file's place, so it is not replaced.";
+    default:
+        return SystemErrorText(error);
+    }
+}
+
 void PrimeListFile::Fail(int error) {
     int none = 0;
     error_.compare_exchange_strong(none, error);

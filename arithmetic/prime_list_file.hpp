@@ -17,6 +17,9 @@ namespace zintrova {
 /// TempPrefix) and it is locked from before anyone else could take it for abandoned until it
 /// has become the list; the clean-up removes only marked files that nobody holds locked.
 ///
+/// Where the list's name is a symbolic link, the list is written where the chain of links ends,
+/// and the temporary file lies in that folder; the links themselves stay as they are.
+///
 /// Failures are kept, not thrown: the first one is recorded as the system's error number and
 /// every later operation does nothing and returns false. Write and Flush may run on two threads
 /// at once.
@@ -25,9 +28,21 @@ class PrimeListFile {
     static constexpr const char* kName = "primes.txt";
     /// The error() of a list too large for any file: EFBIG, or ERROR_FILE_TOO_LARGE on Windows.
     static const int kTooLarge;
-    /// The error() when the folder was moved or deleted while the list was written. No system
-    /// error number is negative.
+    /// error() values for failures this program words itself; no system error number is negative.
+    /// The folder was moved or deleted while the list was written.
     static constexpr int kFolderGone = -1;
+    /// The earlier list is write-protected, which this program honours even where the system
+    /// would let the list be replaced.
+    static constexpr int kReadOnly = -2;
+    /// Another program holds the earlier list open in a way that forbids replacing it.
+    static constexpr int kInUse = -3;
+    /// The list's name is a symbolic link that leads to nothing, or round in a loop.
+    static constexpr int kDanglingLink = -4;
+    static constexpr int kLinkLoop = -5;
+    /// The list's name is a symbolic link of another user's, which is not followed.
+    static constexpr int kForeignLink = -6;
+    /// Something other than a file or a folder is in the list's place: a device, a pipe.
+    static constexpr int kNotAFile = -7;
 
     /// Opens the folder, removes the temporary files an interrupted earlier run left behind
     /// there, and starts a new temporary file.
@@ -45,17 +60,21 @@ class PrimeListFile {
     /// Flushes the file to disk, renames it over the final name inside the folder opened at the
     /// start, checks that path() is that file, and makes the rename durable.
     bool Commit();
+    /// The bytes free for the caller on the disk that the list goes to, which a link may put on
+    /// another disk than the folder's own.
+    bool FreeSpace(std::uint64_t& available);
     /// Records a failure the caller found, so that the file is never committed.
     void Fail(int error);
-    /// Whether path()'s folder is still the folder opened at the start; if it was moved or
-    /// deleted since, fails with kFolderGone.
+    /// Whether path() still leads into the folder opened at the start; if that folder was moved
+    /// or deleted since, or a link on the way now leads elsewhere, fails with kFolderGone.
     bool FolderInPlace();
 
     bool ok() const { return error_.load() == 0; }
     /// The system's error number for the first failure, 0 if none: an errno value, or a
-    /// GetLastError() value on Windows; or kFolderGone.
+    /// GetLastError() value on Windows; or one of this program's own values above.
     int error() const { return error_.load(); }
-    /// Absolute path of the final file.
+    /// Absolute path of the final file: by the name it was asked for, links and all; or, where
+    /// its folder was moved just after the list took its place, where the list is now.
     const std::filesystem::path& path() const { return path_; }
     /// Whether a list file was in place when this one was opened.
     bool hadEarlier() const { return hadEarlier_; }
@@ -66,7 +85,8 @@ class PrimeListFile {
     /// on the release thread.
     std::uint64_t freed() const { return freed_; }
 
-    /// The system's own words for an error() value other than kFolderGone, in UTF-8.
+    /// The words for an error() value, in UTF-8: this program's own for its own values, the
+    /// system's for the others.
     static std::string ErrorText(int error);
 
     /// Every temporary file's name starts with this, followed by kRandomChars letters and digits.
@@ -82,26 +102,43 @@ class PrimeListFile {
     /// A seam for tests: whether temporary files may be nameless, as most Linux file systems
     /// allow; without, they are named as on the file systems that do not.
     static void AllowNamelessFiles(bool allow);
+    /// Seams for tests: the system calls that lock a temporary file (flock), flush its data while
+    /// the writing goes on (fdatasync) and give it a name (linkat). nullptr restores the system's.
+    using Lock = int (*)(int fd, int operation);
+    static void SetLock(Lock lock);
+    using DataFlush = int (*)(int fd);
+    static void SetDataFlush(DataFlush flush);
+    using Link = int (*)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    static void SetLink(Link link);
 #endif
 
   private:
+    static std::string SystemErrorText(int error);
     std::string NewTempName() const;
     void RemoveLeftovers();
 
     std::string name_;
     std::string tempName_; // empty while the file has no name
+    std::string target_;   // the list's name in its folder, where the links end
     std::filesystem::path path_;
     bool hadEarlier_ = false;
     std::uint64_t freed_ = 0;
 #ifdef _WIN32
     void CreateTemp();
+    int RenameError(int error) const;
     void* file_ = nullptr; // HANDLE
 #else
+    enum class LinkWay { None, Descriptor, Proc };
     void CreateTemp();
+    bool CreateNamed();
     bool CreateNamedTemp();
+    LinkWay FindLinkWay() const;
     bool LinkAnonymous();
+    bool CopyToNamed();
+    bool InPlace() const;
     int dir_ = -1;
     int fd_ = -1;
+    LinkWay linkWay_ = LinkWay::None;
     unsigned listMode_ = 0644;
     std::uint64_t dirDevice_ = 0;
     std::uint64_t dirInode_ = 0;

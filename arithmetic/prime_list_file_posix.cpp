@@ -1,21 +1,29 @@
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list_file_posix.hpp"
 
+#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list_place.hpp"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace zintrova {
 
 namespace {
 
 std::atomic<PrimeListFile::FolderFlush> folderFlush = ::fsync;
-std::atomic<bool> namelessAllowed = true;
+#ifdef __APPLE__
+std::atomic<PrimeListFile::DataFlush> dataFlush = ::fsync; // macOS has no fdatasync in its headers
+#else
+std::atomic<PrimeListFile::DataFlush> dataFlush = ::fdatasync;
+#endif
 
 // The umask without changing it, where the system tells it; setting it back at once otherwise.
 mode_t CurrentUmask() {
@@ -34,21 +42,43 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool InGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + (got > 0 ? got : 0), group) != groups.end();
 }
 
-// Closing the last descriptor of a big unlinked file gives its blocks back, which can take
-// seconds; that happens on the release thread.
-void CloseLater(int fd) {
-    ReleaseLater([fd] { ::close(fd); });
+// Whether the file's rights let the caller write it. Read from its mode rather than asked of
+// the system, which lets root write anything: a file its owner made read-only is meant to stay.
+bool WritableByMode(const struct stat& file) {
+    const uid_t user = ::geteuid();
+    if (user == 0 || user == file.st_uid)
+        return (file.st_mode & S_IWUSR) != 0;
+    if (InGroup(file.st_gid))
+        return (file.st_mode & S_IWGRP) != 0;
+    return (file.st_mode & S_IWOTH) != 0;
+}
+
+// Where an open folder is now, by the system's own account; empty where it cannot tell, or
+// where the folder is gone.
+std::filesystem::path FolderNow(int folder, const struct stat& opened) {
+    std::error_code error;
+    const std::filesystem::path now =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder), error);
+    struct stat there {};
+    if (error || ::stat(now.c_str(), &there) != 0 || !posix::SameFile(there, opened))
+        return {};
+    return now;
 }
 
 } // namespace
 
 const int PrimeListFile::kTooLarge = EFBIG;
 
-std::string PrimeListFile::ErrorText(int error) {
+std::string PrimeListFile::SystemErrorText(int error) {
     return std::generic_category().message(error);
 }
 
@@ -56,8 +86,12 @@ void PrimeListFile::SetFolderFlush(FolderFlush flush) {
     folderFlush = flush != nullptr ? flush : ::fsync;
 }
 
-void PrimeListFile::AllowNamelessFiles(bool allow) {
-    namelessAllowed = allow;
+void PrimeListFile::SetDataFlush(DataFlush flush) {
+#ifdef __APPLE__
+    dataFlush = flush != nullptr ? flush : ::fsync;
+#else
+    dataFlush = flush != nullptr ? flush : ::fdatasync;
+#endif
 }
 
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
@@ -68,9 +102,11 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     if (absolute.filename() == ".")
         absolute = absolute.parent_path();
     path_ = absolute / name_;
-    dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0) {
-        Fail(errno);
+    ListPlace place = FindListPlace(path_.parent_path().c_str(), name_);
+    dir_ = place.Release();
+    target_ = place.name;
+    if (place.error != 0) {
+        Fail(place.error);
         return;
     }
     struct stat dir {};
@@ -80,18 +116,21 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     }
     dirDevice_ = dir.st_dev;
     dirInode_ = dir.st_ino;
-    // A rename cannot put a file in a folder's place; say so now rather than after the writing.
-    struct stat old {};
-    if (::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            Fail(EISDIR);
-            return;
-        }
-        hadEarlier_ = S_ISREG(old.st_mode);
+    // A rename cannot put a file in a folder's place, and must not put one in a device's; and a
+    // list its owner protected stays. Said now rather than after the writing.
+    const struct stat& old = place.found;
+    hadEarlier_ = S_ISREG(old.st_mode);
+    if (old.st_mode != 0 && !hadEarlier_) {
+        Fail(S_ISDIR(old.st_mode) ? EISDIR : kNotAFile);
+        return;
     }
-    // The list replaces an earlier one as that one's owner set it up; a new one gets the
-    // umask's say, as any new file would.
-    listMode_ = hadEarlier_ ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (hadEarlier_ && !WritableByMode(old)) {
+        Fail(kReadOnly);
+        return;
+    }
+    // The list replaces an earlier one as that one's owner set it up, but never as a program
+    // that runs as someone else; a new one gets the umask's say, as any new file would.
+    listMode_ = hadEarlier_ ? (old.st_mode & 0777) : (0666 & ~CurrentUmask());
     RemoveLeftovers();
     CreateTemp();
 }
@@ -106,122 +145,34 @@ PrimeListFile::~PrimeListFile() {
         ::close(dir_);
 }
 
-// A generation holds a lock on its temporary file from before the file is seen as abandoned
-// until it is the list, and the kernel drops the lock when the process dies, so an unlocked
-// marked file is an abandoned one. Its space is counted at once and given back on the release
-// thread.
-void PrimeListFile::RemoveLeftovers() {
-    const int listing = ::dup(dir_);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTempName(entry->d_name, name_))
-            continue;
-        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        int fd = ::openat(dir_, entry->d_name, O_RDONLY | flags);
-        if (fd < 0 && errno == EACCES)
-            fd = ::openat(dir_, entry->d_name, O_WRONLY | flags);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dir_, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(held, named) && ::unlinkat(dir_, entry->d_name, 0) == 0 && held.st_nlink == 1)
-            freed_ += static_cast<std::uint64_t>(held.st_blocks) * 512;
-        CloseLater(fd);
-    }
-    ::closedir(dir);
-}
-
-void PrimeListFile::CreateTemp() {
-#ifdef O_TMPFILE
-    // No name at all until the list is complete.
-    fd_ = namelessAllowed ? ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-    if (!namelessAllowed)
-        errno = EOPNOTSUPP;
-    if (fd_ >= 0) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-            Fail(errno);
-        return;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-        Fail(errno);
-        return;
-    }
-#endif
-    for (int attempt = 0; attempt < 100; ++attempt)
-        if (CreateNamedTemp() || !ok())
-            return;
-    Fail(EEXIST);
-}
-
-// Creating and locking are two steps, so another writer's clean-up may take the new file for
-// abandoned in between. The lock then fails, or the name no longer leads to this file, and the
-// next name is tried.
-bool PrimeListFile::CreateNamedTemp() {
-    std::string candidate = NewTempName();
-    const int fd = ::openat(dir_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno != EEXIST)
-            Fail(errno);
-        return false;
-    }
-    struct stat held {};
-    struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
-        ::fstatat(dir_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(held, named)) {
-        ::close(fd);
-        return false;
-    }
-    // The owner always may read and write it, whatever the umask, so that a clean-up can open
-    // it once it is abandoned.
-    ::fchmod(fd, 0600);
-    fd_ = fd;
-    tempName_ = std::move(candidate);
-    return true;
-}
-
-// Gives the nameless file a marked name, locked as it is, so that a rename can put it in the
-// list's place. Linking a descriptor directly needs a privilege; the /proc way does not.
-bool PrimeListFile::LinkAnonymous() {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = NewTempName();
-        if (::linkat(fd_, "", dir_, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST &&
-             ::linkat(AT_FDCWD, self.c_str(), dir_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-            tempName_ = std::move(candidate);
-            return true;
-        }
-        if (errno != EEXIST) {
-            Fail(errno);
-            return false;
-        }
-    }
-    Fail(EEXIST);
-    return false;
+bool PrimeListFile::InPlace() const {
+    const ListPlace place = FindListPlace(path_.parent_path().c_str(), name_);
+    struct stat opened {};
+    struct stat found {};
+    return place.error == 0 && ::fstat(dir_, &opened) == 0 && opened.st_nlink > 0 &&
+           ::fstat(place.folder, &found) == 0 && found.st_dev == dirDevice_ &&
+           found.st_ino == dirInode_ && place.name == target_;
 }
 
 bool PrimeListFile::FolderInPlace() {
     if (!ok())
         return false;
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(dir_, &opened) == 0 && opened.st_nlink > 0 &&
-        ::stat(path_.parent_path().c_str(), &named) == 0 && named.st_dev == dirDevice_ &&
-        named.st_ino == dirInode_)
+    if (InPlace())
         return true;
     Fail(kFolderGone);
     return false;
+}
+
+bool PrimeListFile::FreeSpace(std::uint64_t& available) {
+    struct statvfs disk {};
+    if (!ok())
+        return false;
+    if (::fstatvfs(dir_, &disk) != 0) {
+        Fail(errno);
+        return false;
+    }
+    available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    return true;
 }
 
 bool PrimeListFile::Write(const char* data, std::size_t size) {
@@ -241,13 +192,8 @@ bool PrimeListFile::Write(const char* data, std::size_t size) {
 bool PrimeListFile::Flush(std::uint64_t upTo) {
     if (!ok())
         return false;
-        // Its error must be kept here: the kernel reports a failed writeback to one flush only.
-#ifdef __APPLE__
-    const int flushed = ::fsync(fd_); // macOS has no fdatasync in its headers
-#else
-    const int flushed = ::fdatasync(fd_);
-#endif
-    if (flushed != 0) {
+    // Its error must be kept here: the kernel reports a failed writeback to one flush only.
+    if (dataFlush.load()(fd_) != 0) {
         Fail(errno);
         return false;
     }
@@ -276,7 +222,7 @@ bool PrimeListFile::Commit() {
     ::fchmod(fd_, listMode_ | 0600);
     if (tempName_.empty() && !LinkAnonymous())
         return false;
-    if (::renameat(dir_, tempName_.c_str(), dir_, name_.c_str()) != 0) {
+    if (::renameat(dir_, tempName_.c_str(), dir_, target_.c_str()) != 0) {
         Fail(errno);
         return false;
     }
@@ -284,16 +230,24 @@ bool PrimeListFile::Commit() {
     committed_ = true;
     if ((listMode_ & 0600) != 0600)
         ::fchmod(fd_, listMode_);
-    // The list is in the folder opened at the start; if that folder has moved meanwhile, the
-    // path reported would lead elsewhere. (The file itself may already be another writer's
-    // newer list, which is as it should be.)
-    if (!FolderInPlace())
-        return false;
     // Makes the rename itself durable. Some file systems cannot flush a folder, which is fine.
     if (folderFlush.load()(dir_) != 0 && errno != EINVAL) {
         Fail(errno);
         return false;
     }
+    // The list is complete in the folder opened at the start. If that folder has moved since,
+    // the path to report is where it is now. (The file itself may already be another writer's
+    // newer list, which is as it should be.)
+    if (InPlace())
+        return true;
+    struct stat opened {};
+    const std::filesystem::path now =
+        ::fstat(dir_, &opened) == 0 ? FolderNow(dir_, opened) : std::filesystem::path();
+    if (now.empty()) {
+        Fail(kFolderGone);
+        return false;
+    }
+    path_ = now / target_;
     return true;
 }
 

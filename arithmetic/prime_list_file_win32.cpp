@@ -43,7 +43,7 @@ std::filesystem::path Beside(const std::filesystem::path& file, const std::strin
 const int PrimeListFile::kTooLarge = ERROR_FILE_TOO_LARGE;
 
 // In the user's language, which the narrow FormatMessageA of some runtimes would garble.
-std::string PrimeListFile::ErrorText(int error) {
+std::string PrimeListFile::SystemErrorText(int error) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -84,7 +84,7 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
             return;
         }
         if ((old & FILE_ATTRIBUTE_READONLY) != 0) {
-            Fail(ERROR_ACCESS_DENIED);
+            Fail(kReadOnly);
             return;
         }
     }
@@ -92,10 +92,20 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     CreateTemp();
 }
 
+// Marked for deletion while still open, so that it goes the moment its handle closes: a
+// deletion after closing would leave a moment in which another program could open it and make
+// the deletion fail.
 PrimeListFile::~PrimeListFile() {
+    bool deleting = false;
+    if (file_ != nullptr && !committed_) {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        deleting =
+            ::SetFileInformationByHandle(file_, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    }
     if (file_ != nullptr)
         ::CloseHandle(file_);
-    if (!committed_ && !tempName_.empty())
+    if (!committed_ && !deleting && !tempName_.empty())
         ::DeleteFileW(Beside(path_, tempName_).c_str());
 }
 
@@ -144,6 +154,18 @@ bool PrimeListFile::FolderInPlace() {
     return ok();
 }
 
+bool PrimeListFile::FreeSpace(std::uint64_t& available) {
+    ULARGE_INTEGER free{};
+    if (!ok())
+        return false;
+    if (!::GetDiskFreeSpaceExW(path_.parent_path().c_str(), &free, nullptr, nullptr)) {
+        Fail(LastError());
+        return false;
+    }
+    available = free.QuadPart;
+    return true;
+}
+
 bool PrimeListFile::Write(const char* data, std::size_t size) {
     while (ok() && size > 0) {
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -170,6 +192,24 @@ bool PrimeListFile::Flush(std::uint64_t /*upTo*/) {
     return true;
 }
 
+// Why the list could not take the earlier one's place, in the user's terms where the system's
+// "Access is denied." says too little: the earlier list was made read-only meanwhile, or another
+// program holds it open without letting it be deleted.
+int PrimeListFile::RenameError(int error) const {
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return error;
+    const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return kReadOnly;
+    const HANDLE old =
+        ::CreateFileW(path_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? kInUse : error;
+    ::CloseHandle(old);
+    return error;
+}
+
 // Renamed through its own handle, so it is never closed, and so never deletable by another
 // run's clean-up, while it still has its temporary name.
 bool PrimeListFile::Commit() {
@@ -189,7 +229,7 @@ bool PrimeListFile::Commit() {
     std::copy(target.begin(), target.end(), rename->FileName);
     if (!::SetFileInformationByHandle(file_, FileRenameInfo, rename,
                                       static_cast<DWORD>(buffer.size()))) {
-        Fail(LastError());
+        Fail(RenameError(LastError()));
         return false;
     }
     committed_ = true;

@@ -12,6 +12,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace zintrova::test {
 
@@ -86,5 +91,51 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
 inline std::string StatusName(ListResult::Status status) {
     return std::string(ToString(status));
 }
+
+#ifndef _WIN32
+/// Runs a generation in a child process prepared by `prepare`, since limits and identities
+/// belong to a whole process. The child reports its result through a pipe.
+template <typename Prepare>
+ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Prepare prepare) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {ListResult::Status::Failed, "pipe: " + std::generic_category().message(errno), {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        prepare();
+        const ListResult result = WritePrimeList(folder, bound);
+        const std::string report = std::to_string(static_cast<int>(result.status)) + result.reason;
+        [[maybe_unused]] auto written = ::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    if (pid < 0 || !WIFEXITED(wstatus) || report.empty())
+        return {ListResult::Status::Failed, "the child did not report", {}};
+    return {static_cast<ListResult::Status>(report[0] - '0'), report.substr(1), {}};
+}
+
+/// Whether a generation can be run as the user "nobody": as root, who must give up root to meet
+/// the rights an ordinary user meets; as anyone else, who is such a user already.
+inline const passwd* NobodyIfRoot() {
+    return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+}
+
+/// A `prepare` for GenerateInChild: as root, becomes `nobody`.
+inline auto BecomeNobody(const passwd* nobody) {
+    return [nobody] {
+        if (nobody != nullptr && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(1);
+    };
+}
+
+#endif
 
 } // namespace zintrova::test

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, AgainstPrimesieve,
 #endif
 
 // The sieve far from zero, where a list would start after a jump: one segment reached directly,
-// then the next one by carrying on, each number checked against the Miller-Rabin verdict.
+// then the next one by carrying on, each number checked against IsPrime64's verdict.
 struct FarCase {
     const char* name;
     std::uint64_t last;

@@ -125,6 +125,18 @@ TEST_F(SmallDisk, LeftoversOfKilledRunsDoNotCrowdOutTheList) {
     EXPECT_EQ(TempFilesIn(folder_.path()), std::vector<std::string>{});
 }
 
+// primes.txt on a large disk is a link to the list on the small one: the room that counts is
+// where the list goes.
+TEST_F(SmallDisk, LinkOntoTheSmallDiskIsMeasuredThere) {
+    const TempFolder elsewhere;
+    std::filesystem::create_symlink(list(), elsewhere / "primes.txt");
+    const ListResult refused = WritePrimeList(elsewhere.path(), 1e7);
+    EXPECT_EQ(StatusName(refused.status), "NoRoom") << refused.reason;
+    EXPECT_TRUE(refused.earlierKept);
+    ExpectEarlierListKept();
+    EXPECT_TRUE(std::filesystem::is_symlink(elsewhere / "primes.txt"));
+}
+
 // A list just larger than the free space: the two figures must differ as the sizes do.
 TEST_F(SmallDisk, RefusalShowsTwoDifferentFigures) {
     const double available = static_cast<double>(std::filesystem::space(folder_.path()).available);

@@ -148,34 +148,7 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
 
 #ifndef _WIN32 // child processes by fork, signals, flock, umask and POSIX access rights
 
-// Runs a generation in a child process prepared by `prepare`, since limits and identities
-// belong to a whole process. The child reports its result through a pipe.
-template <typename Prepare>
-ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Prepare prepare) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {Status::Failed, "pipe: " + SystemText(errno), {}};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        prepare();
-        const ListResult result = WritePrimeList(folder, bound);
-        const std::string report = std::to_string(static_cast<int>(result.status)) + result.reason;
-        [[maybe_unused]] auto written = ::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    if (pid < 0 || !WIFEXITED(wstatus) || report.empty())
-        return {Status::Failed, "the child did not report", {}};
-    return {static_cast<Status>(report[0] - '0'), report.substr(1), {}};
-}
+using test::GenerateInChild;
 
 // The file size limit stops the writing half-way. The child leaves the signal as the system
 // sets it, so a signal death shows as a child that never reports.
@@ -206,6 +179,10 @@ TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() == 0 && nobody == nullptr)
         GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
+    // The list itself is nobody's to write; only the folder stands in the way.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(list().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
     const ListResult result = GenerateInChild(folder_.path(), 1000, [nobody] {
         if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
             ::_exit(1);
@@ -342,6 +319,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListMode,
                          ::testing::Values(ModeCase{"SharedWithEveryone", 0666, 022, 0666},
                                            ModeCase{"OwnerAndGroupRead", 0640, 022, 0640},
                                            ModeCase{"WriteOnly", 0200, 022, 0200},
+                                           // Rights to run as another user, or to keep others'
+                                           // files, are not a list's to pass on.
+                                           ModeCase{"SetUserIdDropped", 04755, 022, 0755},
+                                           ModeCase{"SetGroupIdAndStickyDropped", 03664, 022, 0664},
                                            ModeCase{"NewUnderUsualUmask", -1, 022, 0644},
                                            ModeCase{"NewUnderOpenUmask", -1, 0, 0666},
                                            ModeCase{"NewUnderClosedUmask", -1, 077, 0600}),

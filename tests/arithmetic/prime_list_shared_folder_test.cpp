@@ -111,7 +111,16 @@ struct FolderChange {
     const char* name;
     std::function<void(const std::filesystem::path& folder)> change;
     bool leavesOldList; // a folder by the old name holds an old list afterwards
+    // Before the writing: sets up what primes.txt is, where it is more than a name.
+    std::function<void(const std::filesystem::path& folder)> prepare = {};
 };
+
+// primes.txt in the folder is a link to the list in the folder "lists" beside it.
+void LinkToListsBeside(const std::filesystem::path& folder) {
+    std::filesystem::create_directory(folder.parent_path() / "lists");
+    std::filesystem::create_symlink("../lists/primes.txt", folder / "primes.txt");
+    WriteFile(folder.parent_path() / "lists" / "primes.txt", "old list");
+}
 
 class FolderChangedMidWrite : public ::testing::TestWithParam<FolderChange> {};
 
@@ -121,6 +130,8 @@ TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
     const TempFolder parent;
     const std::filesystem::path folder = parent / "d";
     std::filesystem::create_directory(folder);
+    if (GetParam().prepare)
+        GetParam().prepare(folder);
     bool changed = false;
     double lastFraction = 0;
     const ListResult result = WritePrimeList(folder, 2e9, {}, [&](double fraction) {
@@ -138,11 +149,11 @@ TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
     if (GetParam().leavesOldList) {
         EXPECT_EQ(ReadFile(folder / "primes.txt"), "old list");
     }
-    // No new list anywhere, not even in the moved folder.
+    // No new list anywhere, not even in the moved folder; the old one moved along is not counted.
     int lists = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(parent.path()))
-        lists += entry.path().filename() == "primes.txt";
-    EXPECT_EQ(lists, GetParam().leavesOldList ? 1 : 0);
+        lists += entry.path().filename() == "primes.txt" && !entry.is_symlink();
+    EXPECT_EQ(lists, (GetParam().leavesOldList ? 1 : 0) + (GetParam().prepare ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +174,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const std::filesystem::path& folder) {
                                        std::filesystem::remove_all(folder);
                                    },
-                                   false}),
+                                   false},
+                      FolderChange{"LinkedFolderMoved",
+                                   [](const std::filesystem::path& folder) {
+                                       std::filesystem::rename(folder.parent_path() / "lists",
+                                                               folder.parent_path() / "lists2");
+                                   },
+                                   false, LinkToListsBeside},
+                      FolderChange{"LinkedFolderMovedAndReplacedByAnOldOne",
+                                   [](const std::filesystem::path& folder) {
+                                       const auto lists = folder.parent_path() / "lists";
+                                       std::filesystem::rename(lists,
+                                                               folder.parent_path() / "lists2");
+                                       std::filesystem::create_directory(lists);
+                                       WriteFile(lists / "primes.txt", "old list");
+                                   },
+                                   true, LinkToListsBeside}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The working folder is used by its own bytes, also when they are not UTF-8; the path reported
@@ -203,6 +229,42 @@ TEST(FolderFlush, FailingAfterTheRenameSaysTheListIsReplaced) {
     EXPECT_EQ(ReadFile(folder / "primes.txt"), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
     EXPECT_EQ(result.path, folder / "primes.txt");
 }
+
+// The folder is moved just after the list took its place, while the rename is made durable.
+// The list is complete and safe, so the result says it is written, and where it is now.
+struct MovedAfterCase {
+    const char* name;
+    bool linked; // primes.txt is a link into "lists", and that folder is the one moved
+};
+
+class MovedJustAfterTheList : public ::testing::TestWithParam<MovedAfterCase> {};
+
+std::filesystem::path movingFolder;
+
+TEST_P(MovedJustAfterTheList, IsWrittenWhereTheFolderWent) {
+    const TempFolder parent;
+    const std::filesystem::path folder = parent / "d";
+    std::filesystem::create_directory(folder);
+    if (GetParam().linked)
+        LinkToListsBeside(folder);
+    movingFolder = GetParam().linked ? parent / "lists" : folder;
+    PrimeListFile::SetFolderFlush([](int fd) {
+        std::filesystem::rename(movingFolder, movingFolder.string() + "-moved");
+        return ::fsync(fd);
+    });
+    const ListResult result = WritePrimeList(folder, 10);
+    PrimeListFile::SetFolderFlush(nullptr);
+    const std::filesystem::path now = movingFolder.string() + "-moved";
+    EXPECT_EQ(StatusName(result.status), "Written") << result.reason;
+    EXPECT_EQ(result.path, now / "primes.txt");
+    EXPECT_EQ(ReadFile(result.path), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
+    EXPECT_EQ(TempFilesIn(now), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MovedJustAfterTheList,
+                         ::testing::Values(MovedAfterCase{"ItsOwnFolder", false},
+                                           MovedAfterCase{"LinkedFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zintrova

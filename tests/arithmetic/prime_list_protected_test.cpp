@@ -1,0 +1,297 @@
+// What the user set up around the list is honoured. A list made read-only is kept, and so is a
+// list another program holds open; each refusal says why, in the same words on every system.
+// A symbolic link named primes.txt takes the list to where it leads and stays a link; a link
+// that leads nowhere, or round in a loop, or onto something that is no file, is refused.
+#include "arithmetic/prime_list.hpp"
+#include "list_test_support.hpp"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zintrova {
+namespace {
+
+using test::ReadFile;
+using test::StatusName;
+using test::TempFilesIn;
+using test::TempFolder;
+using test::WriteFile;
+
+constexpr const char* kOldList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n earlier \r\n";
+constexpr const char* kNewList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n";
+constexpr const char* kReadOnlyText =
+    "The list file is read-only, so the new list may not replace it.";
+
+// How the user protects the earlier list. What it returns is held until the generation ends.
+struct Protection {
+    const char* name;
+    std::function<std::shared_ptr<void>(const std::filesystem::path& list)> protect;
+    const char* reason;
+};
+
+class ProtectedList : public ::testing::TestWithParam<Protection> {};
+
+TEST_P(ProtectedList, IsKeptAndTheReasonSaid) {
+    const TempFolder folder;
+    const std::filesystem::path list = folder / "primes.txt";
+    WriteFile(list, kOldList);
+    ListResult result;
+    {
+        const std::shared_ptr<void> held = GetParam().protect(list);
+        result = WritePrimeList(folder.path(), 10);
+    }
+    WaitForListReleases();
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, GetParam().reason);
+    EXPECT_TRUE(result.earlierKept);
+    EXPECT_FALSE(result.replaced);
+    EXPECT_EQ(ReadFile(list), kOldList);
+    EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
+    std::filesystem::permissions(list, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+// Read-only as each system's own tools make it: mode 0444 on POSIX, also for root, whom the
+// system would let replace it; the read-only attribute on Windows.
+const Protection kReadOnly{"ReadOnly",
+                           [](const std::filesystem::path& list) {
+                               std::filesystem::permissions(
+                                   list, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+                               return std::shared_ptr<void>();
+                           },
+                           kReadOnlyText};
+
+#ifdef _WIN32
+// As an editor or a spreadsheet holds a file: reading and writing shared, deleting not.
+const Protection kHeldOpen{
+    "HeldOpenWithoutDeleteSharing",
+    [](const std::filesystem::path& list) {
+        const HANDLE file =
+            ::CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        return std::shared_ptr<void>(file, [](HANDLE h) { ::CloseHandle(h); });
+    },
+    "Another program has the list file open, so the new list may not replace it."};
+INSTANTIATE_TEST_SUITE_P(Ways, ProtectedList, ::testing::Values(kReadOnly, kHeldOpen),
+                         [](const auto& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(Ways, ProtectedList, ::testing::Values(kReadOnly),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+#ifndef _WIN32 // symbolic links, pipes and users are POSIX matters here
+
+// A working folder "work" beside others under one root; the generation runs in "work".
+struct LinkCase {
+    const char* name;
+    // Sets up primes.txt in root/work and whatever it leads to.
+    std::function<void(const std::filesystem::path& root)> setUp;
+    // "" where the list is written.
+    const char* reason;
+    // Where the new list must be, relative to root; "" where none is written.
+    const char* listAt;
+    // Files that must hold these bytes afterwards, relative to root.
+    std::map<std::string, std::string> kept;
+    bool asNobody = false;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void Link(const std::string& target, const std::filesystem::path& at) {
+    std::filesystem::create_symlink(target, at);
+}
+
+class LinkedList : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedList, GoesWhereTheLinkLeadsOrIsRefused) {
+    const LinkCase& c = GetParam();
+    const TempFolder root;
+    const std::filesystem::path work = root / "work";
+    std::filesystem::create_directory(work);
+    c.setUp(root.path());
+    std::error_code noLink;
+    const std::filesystem::path linkText =
+        std::filesystem::read_symlink(work / "primes.txt", noLink);
+
+    ListResult result;
+    if (c.asNobody) {
+        const passwd* nobody = test::NobodyIfRoot();
+        if (::geteuid() == 0 && nobody == nullptr)
+            GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
+        ::chmod(root.path().c_str(), 0755);
+        ::chmod(work.c_str(), 0777);
+        result = test::GenerateInChild(work, 10, test::BecomeNobody(nobody));
+    } else {
+        result = WritePrimeList(work, 10);
+    }
+    WaitForListReleases();
+
+    EXPECT_EQ(StatusName(result.status), *c.reason == '\0' ? "Written" : "Failed");
+    EXPECT_EQ(result.reason, c.reason);
+    if (*c.listAt != '\0') {
+        EXPECT_EQ(ReadFile(root / c.listAt), kNewList);
+        EXPECT_EQ(ReadFile(result.path), kNewList);
+    }
+    for (const auto& [file, bytes] : c.kept)
+        EXPECT_EQ(ReadFile(root / file), bytes) << file;
+    // The link is left as it was, and no temporary file anywhere.
+    if (!noLink) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(work / "primes.txt", error), linkText);
+        EXPECT_FALSE(error) << error.message();
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
+        EXPECT_FALSE(PrimeListFile::IsTempName(entry.path().filename(), "primes.txt"))
+            << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LinkedList,
+    ::testing::Values(
+        LinkCase{"RelativeIntoAnotherFolder",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     WriteFile(root / "lists" / "primes.txt", kOldList);
+                     Link("../lists/primes.txt", root / "work" / "primes.txt");
+                 },
+                 "",
+                 "lists/primes.txt",
+                 {}},
+        // Each link read from its own folder: an absolute one, then a relative one in "a".
+        LinkCase{"ChainOfAbsoluteAndRelative",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directories(root / "a");
+                     std::filesystem::create_directories(root / "b");
+                     WriteFile(root / "b" / "real.txt", kOldList);
+                     Link("../b/real.txt", root / "a" / "next");
+                     Link((root / "a" / "next").string(), root / "work" / "primes.txt");
+                 },
+                 "",
+                 "b/real.txt",
+                 {}},
+        LinkCase{"DanglingToAMissingFile",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     Link("../lists/primes.txt", root / "work" / "primes.txt");
+                 },
+                 "The list file is a symbolic link to a file that does not exist.",
+                 "",
+                 {}},
+        LinkCase{"DanglingIntoAMissingFolder",
+                 [](const std::filesystem::path& root) {
+                     Link("../gone/primes.txt", root / "work" / "primes.txt");
+                 },
+                 "The list file is a symbolic link to a file that does not exist.",
+                 "",
+                 {}},
+        LinkCase{"LoopOfTwo",
+                 [](const std::filesystem::path& root) {
+                     Link("other", root / "work" / "primes.txt");
+                     Link("primes.txt", root / "work" / "other");
+                 },
+                 "The list file is a symbolic link that leads round in a loop.",
+                 "",
+                 {}},
+        LinkCase{"LoopThroughAFolderLink",
+                 [](const std::filesystem::path& root) {
+                     Link("loop", root / "loop");
+                     Link("../loop/primes.txt", root / "work" / "primes.txt");
+                 },
+                 "The list file is a symbolic link that leads round in a loop.",
+                 "",
+                 {}},
+        LinkCase{"ToAFolder",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     WriteFile(root / "lists" / "inside", "kept");
+                     Link("../lists", root / "work" / "primes.txt");
+                 },
+                 "Is a directory",
+                 "",
+                 {{"lists/inside", "kept"}}},
+        LinkCase{"ToAPipe",
+                 [](const std::filesystem::path& root) {
+                     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0644), 0);
+                     Link("../pipe", root / "work" / "primes.txt");
+                 },
+                 "Something other than a file is in the list file's place, so it is not "
+                 "replaced.",
+                 "",
+                 {}},
+        LinkCase{"ToAReadOnlyList",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     WriteFile(root / "lists" / "primes.txt", kOldList);
+                     ::chmod((root / "lists" / "primes.txt").c_str(), 0444);
+                     Link("../lists/primes.txt", root / "work" / "primes.txt");
+                 },
+                 kReadOnlyText,
+                 "",
+                 {{"lists/primes.txt", kOldList}}},
+        // The user may write the list but not its folder, where the new list must be made.
+        LinkCase{"IntoAFolderTheUserMayNotWrite",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     WriteFile(root / "lists" / "primes.txt", kOldList);
+                     ::chmod((root / "lists" / "primes.txt").c_str(), 0666);
+                     ::chmod((root / "lists").c_str(), 0755);
+                     Link("../lists/primes.txt", root / "work" / "primes.txt");
+                 },
+                 "Permission denied",
+                 "",
+                 {{"lists/primes.txt", kOldList}},
+                 true},
+        // Another name of the same file keeps the earlier list: only this name is replaced,
+        // whole, never the file written over in place.
+        LinkCase{"HardLinkedElsewhere",
+                 [](const std::filesystem::path& root) {
+                     std::filesystem::create_directory(root / "lists");
+                     WriteFile(root / "lists" / "primes.txt", kOldList);
+                     std::filesystem::create_hard_link(root / "lists" / "primes.txt",
+                                                       root / "work" / "primes.txt");
+                 },
+                 "",
+                 "work/primes.txt",
+                 {{"lists/primes.txt", kOldList}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link another user put into a folder must not steer the list onto the caller's own files.
+TEST(LinkOfAnotherUser, IsNotFollowed) {
+    const passwd* nobody = test::NobodyIfRoot();
+    if (nobody == nullptr)
+        GTEST_SKIP() << "only root can give a link to another user here";
+    const TempFolder folder;
+    WriteFile(folder / "mine.txt", kOldList);
+    Link("mine.txt", folder / "primes.txt");
+    ASSERT_EQ(::lchown((folder / "primes.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const ListResult result = WritePrimeList(folder.path(), 10);
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason,
+              "The list file is a symbolic link of another user's, so it is not followed.");
+    EXPECT_EQ(ReadFile(folder / "mine.txt"), kOldList);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "primes.txt"));
+}
+
+#endif
+
+} // namespace
+} // namespace zintrova
