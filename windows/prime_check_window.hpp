@@ -80,7 +80,6 @@ class PrimeCheckWindow : public QMainWindow {
     QPushButton* cmdCancel_ = nullptr;
     QShortcut* escape_ = nullptr;
     QTimer* workDelay_ = nullptr;
-    bool cancelled_ = false;
     std::filesystem::path listPath_;
     bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.
