@@ -17,9 +17,9 @@ namespace {
 // How long View listens to the desktop's opener. Openers that fail do so within a second or two;
 // one still running after this is taken to have started the editor and waits on it.
 constexpr int kOpenerWatchMs = 5000;
-// An opener that fails says why in a line or two; a flood of words is read only this far and
-// shown by its two ends.
-constexpr qint64 kMostWordsRead = 64 * 1024;
+// An opener that fails says why in a line or two, the last line often the one that matters. A
+// flood of words is shown by its two ends, and read no further than this.
+constexpr qint64 kMostWordsRead = 1024 * 1024;
 constexpr qsizetype kLongestWordsShown = 600;
 constexpr qsizetype kWordsShownAtEachEnd = 250;
 

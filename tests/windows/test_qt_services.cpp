@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -174,6 +175,8 @@ class QtServicesTest : public QObject {
     void openInEditorHandsOverTheFilesOwnName();
     void openInEditorExplainsAMissingFile();
     void openInEditorNeverWaitsForTheOpener();
+    void openInEditorLeavesTheEditorAlive_data();
+    void openInEditorLeavesTheEditorAlive();
     void endProgramLeavesTheEventLoop();
 
   private:
@@ -570,6 +573,11 @@ void QtServicesTest::openInEditor_data() {
         << QByteArray("exit 4") << Opened::FailsLater << QStringLiteral("status 4");
     QTest::newRow("is killed") << QByteArray("kill -9 $$") << Opened::FailsLater
                                << QStringLiteral("stopped");
+    // A flood of words is shown by its two ends, the last words included.
+    QTest::newRow("fails at great length")
+        << QByteArray("yes 'xdg-open: no method available for opening the file' | head -c 200000 "
+                      ">&2; echo 'the last words' >&2; exit 3")
+        << Opened::FailsLater << QStringLiteral("the last words");
     QTest::newRow("is missing") << QByteArray() << Opened::FailsAtOnce
                                 << QStringLiteral("xdg-open");
 }
@@ -603,6 +611,7 @@ void QtServicesTest::openInEditor() {
     if (outcome == Opened::FailsLater) {
         QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, 4000);
         QVERIFY2(lateReasons[0].contains(words), qPrintable(lateReasons[0]));
+        QVERIFY2(lateReasons[0].size() < 1000, qPrintable(lateReasons[0].left(2000)));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
         QFile args(standIn.file("xdg-open.args"));
@@ -694,6 +703,57 @@ void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
     QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), 4000);
 }
 
+// The editor the opener starts writes to its standard error after the opener has ended, or after
+// the program that asked for it has ended too; it must live on to save the user's work.
+void QtServicesTest::openInEditorLeavesTheEditorAlive_data() {
+    QTest::addColumn<bool>("programEnds");
+    QTest::newRow("after the opener ended") << false;
+    QTest::newRow("after the program ended") << true;
+}
+
+void QtServicesTest::openInEditorLeavesTheEditorAlive() {
+    QFETCH(bool, programEnds);
+#ifdef _WIN32
+    QSKIP("Windows hands the file to its own file associations, with no opener to watch");
+#endif
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // The editor waits for the word to go, complains twice, then shows it lived through it.
+    StandInOpener standIn(
+        "( i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        "echo 'editor: a warning' >&2; sleep 0.1; echo 'editor: another' >&2; "
+        "touch \"$0.survived\" ) & touch \"$0.started\"; exit 0");
+    QVERIFY(standIn.ready());
+
+    if (programEnds) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END"), list);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    } else {
+        QStringList lateReasons;
+        QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                                       [&](const QString& words) { lateReasons << words; }));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        // Time for the opener's end to be noticed and its watcher to be gone.
+        QTest::qWait(300);
+        QVERIFY(lateReasons.isEmpty());
+    }
+    QVERIFY(QFile::exists(standIn.file("xdg-open.started")));
+    QFile go(standIn.file("xdg-open.go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 5000);
+}
+
 void QtServicesTest::endProgramLeavesTheEventLoop() {
     QWidget window;
     window.show();
@@ -710,5 +770,29 @@ void QtServicesTest::endProgramLeavesTheEventLoop() {
     QVERIFY(window.isVisible());
 }
 
-QTEST_MAIN(QtServicesTest)
+namespace {
+
+/// A program of its own that asks the desktop to open the list, then ends at once: what View
+/// then Exit make of the real program.
+int openThenEnd(const QString& list) {
+    QtServices services;
+    if (!services.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                               [](const QString&) {})) {
+        return 2;
+    }
+    QTimer::singleShot(300, [&services] { services.endProgram(); });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_END"); !list.isEmpty()) {
+        return openThenEnd(list);
+    }
+    QtServicesTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_qt_services.moc"
