@@ -65,6 +65,19 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
 
 } // namespace
 
+/// What changed from one text to the other: all between the two ends they share.
+LargeTextFilter::Change LargeTextFilter::difference(const QString& before, const QString& after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    const qsizetype same =
+        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first -
+        before.begin();
+    const qsizetype sameAtEnd =
+        std::mismatch(before.rbegin(), before.rbegin() + (shorter - same), after.rbegin()).first -
+        before.rbegin();
+    return {same, before.mid(same, before.size() - same - sameAtEnd),
+            after.mid(same, after.size() - same - sameAtEnd)};
+}
+
 LargeTextFilter::LargeTextFilter(QLineEdit* field)
     : QObject(field), edit_(field), summary_(new QLabel(field)),
       plainMinimumWidth_(field->minimumWidth()), seen_(field->text()) {
@@ -317,6 +330,9 @@ void LargeTextFilter::copySelection(bool cut) {
 
 void LargeTextFilter::edit(const std::vector<Replacement>& replacements, Selection after,
                            bool typing) {
+    if (!ownHistory_) {
+        adoptFieldHistory();
+    }
     const Selection before = selection();
     QString text = edit_->text();
     std::vector<Change> changes;
@@ -347,6 +363,34 @@ void LargeTextFilter::edit(const std::vector<Replacement>& replacements, Selecti
     redo_.clear();
     ownHistory_ = true;
     show(text, after);
+}
+
+void LargeTextFilter::adoptFieldHistory() {
+    struct State {
+        QString text;
+        Selection selection;
+    };
+    showing_ = true;
+    std::vector<State> states{{edit_->text(), selection()}};
+    while (edit_->isUndoAvailable()) {
+        edit_->undo();
+        states.push_back({edit_->text(), selection()});
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        edit_->redo();
+    }
+    showing_ = false;
+    // The field may have left the selection elsewhere on its way back.
+    const Selection now = states.front().selection;
+    edit_->setSelection(now.anchor, now.cursor - now.anchor);
+    seen_ = edit_->text();
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        const QString& before = states[i].text;
+        const QString& after = states[i - 1].text;
+        undo_.push_back(
+            {{difference(before, after)}, states[i].selection, states[i - 1].selection, false});
+    }
+    ownHistory_ = true;
 }
 
 void LargeTextFilter::undo() {

@@ -59,6 +59,8 @@ class LargeTextFilter : public QObject {
         bool typing = false;
     };
 
+    static Change difference(const QString& before, const QString& after);
+
     bool filterKey(QKeyEvent* key, bool overriding);
     bool filterInputMethod(QInputMethodEvent* event);
     bool filterDrop(QDropEvent* event);
@@ -77,6 +79,10 @@ class LargeTextFilter : public QObject {
     void copySelection(bool cut);
     /// Makes the replacements, in order, as one step that Undo takes back whole.
     void edit(const std::vector<Replacement>& replacements, Selection after, bool typing = false);
+    /// Takes over the field's own undo history as steps of this filter's, so that Undo goes on
+    /// past the first large edit to the edits before it. QLineEdit gives no access to it but by
+    /// undoing, so the field walks back through it and forward again.
+    void adoptFieldHistory();
     void undo();
     void redo();
     /// Puts the whole text into the field without QLineEdit's own undo steps or layout.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,6 +134,84 @@ void pasteInto(QLineEdit* field, PasteBy how, const QString& text) {
     }
 }
 
+void triggerMenuAction(QLineEdit* field, const QString& name) {
+    const QPoint at = field->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == name) {
+            chosen = action;
+        }
+    }
+    QVERIFY2(chosen, qPrintable(name));
+    QVERIFY2(chosen->isEnabled(), qPrintable(name));
+    chosen->trigger();
+    menu->close();
+}
+
+/// Runs the steps on the field as the user would and gives its text after each one. A step is
+/// a key sequence ("^A" select all, "^V", "^X", "^Z", "^Y"), a key ("Del", "BS", "Home", "End"),
+/// "menu:" and an item of the context menu, "drop" of the clipboard's text or "drop:" and a text,
+/// "im:" and a text committed by an input method, or else text typed.
+QStringList editSteps(QLineEdit* field, const QStringList& steps) {
+    static const QHash<QString, QKeySequence> sequences = {
+        {QStringLiteral("^A"), QKeySequence::SelectAll},
+        {QStringLiteral("^V"), QKeySequence::Paste},
+        {QStringLiteral("^X"), QKeySequence::Cut},
+        {QStringLiteral("^Z"), QKeySequence::Undo},
+        {QStringLiteral("^Y"), QKeySequence::Redo},
+    };
+    static const QHash<QString, Qt::Key> keys = {{QStringLiteral("Del"), Qt::Key_Delete},
+                                                 {QStringLiteral("BS"), Qt::Key_Backspace},
+                                                 {QStringLiteral("Home"), Qt::Key_Home},
+                                                 {QStringLiteral("End"), Qt::Key_End}};
+    QStringList texts;
+    for (const QString& step : steps) {
+        if (sequences.contains(step)) {
+            QTest::keySequence(field, sequences[step]);
+        } else if (keys.contains(step)) {
+            QTest::keyClick(field, keys[step]);
+        } else if (step.startsWith(QLatin1String("menu:"))) {
+            triggerMenuAction(field, step.mid(5));
+        } else if (step.startsWith(QLatin1String("drop"))) {
+            QMimeData data;
+            data.setText(step == QLatin1String("drop") ? QGuiApplication::clipboard()->text()
+                                                       : step.mid(5));
+            // As a drag brings it: entering the field makes it the target of the drop.
+            const QPoint at = field->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &move);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &drop);
+        } else if (step.startsWith(QLatin1String("im:"))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(step.mid(3));
+            QApplication::sendEvent(field, &commit);
+        } else {
+            QTest::keyClicks(field, step);
+        }
+        texts << field->text();
+    }
+    return texts;
+}
+
+/// A text short enough to read in a failure: itself, or its length and ends.
+QStringList readable(const QStringList& texts) {
+    QStringList shown;
+    for (const QString& text : texts) {
+        shown << (text.size() <= 30 ? text
+                                    : QStringLiteral("%1 characters: %2...%3")
+                                          .arg(text.size())
+                                          .arg(text.left(12), text.right(12)));
+    }
+    return shown;
+}
+
 /// What the field shows in place of a text too long to lay out, if anything.
 QString fieldSummary(QLineEdit* field) {
     for (const QLabel* label : field->findChildren<QLabel*>()) {
@@ -162,6 +241,10 @@ class QtServicesTest : public QObject {
     void askTextEditsAsAPlainField_data();
     void askTextEditsAsAPlainField();
     void askTextTakesBackALargePasteAtOnce();
+    void askTextEditsALargeSelectionAsAPlainField_data();
+    void askTextEditsALargeSelectionAsAPlainField();
+    void askTextEditsAShortenedText_data();
+    void askTextEditsAShortenedText();
     void askTextCopiesAndReplacesAShortenedText_data();
     void askTextCopiesAndReplacesAShortenedText();
     void showMessage_data();
@@ -388,6 +471,84 @@ void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
     QCOMPARE(cursorAfterUndo, 2);
     QCOMPARE(summaryAfterUndo, QString());
     QCOMPARE(answer, QStringLiteral("1289"));
+}
+
+// Above the size at which the field's own editing is taken over, but small enough for a plain
+// line edit to go through the same steps in a moment: the two must agree at every step.
+void QtServicesTest::askTextEditsALargeSelectionAsAPlainField_data() {
+    QTest::addColumn<QStringList>("steps");
+    const auto row = [](const char* name, const char* steps) {
+        QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
+    };
+    row("typed over, undone and redone", "12 ^V ^A 7 8 ^Z ^Y ^Z ^Z ^Z ^Z");
+    row("Delete and Backspace over a selection", "^V ^A Del ^Z ^A BS ^Z ^Y");
+    row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo");
+    row("cut and pasted back", "^V ^A ^X ^V ^Z ^Z ^Y");
+    // Home first: QLineEdit itself would take a drop straight after typing back with the typing.
+    row("dropped on a short text", "12 Home drop ^Z ^Y ^Z ^Z");
+    row("an input method over a selection", "^V ^A im:5 ^Z ^Y");
+    row("typing around a large paste", "1 ^V 3 4 Home 0 ^Z ^Z ^Z ^Z ^Y");
+    row("Delete and Backspace after a large paste", "12 ^V BS Home Del ^Z ^Z ^Z");
+}
+
+void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
+    QFETCH(QStringList, steps);
+    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(2000));
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.show();
+    const QStringList expected = editSteps(&plain, steps);
+
+    QStringList seen;
+    guard_->expect([&](QWidget* dialog) {
+        seen = editSteps(entryField(dialog), steps);
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable(seen), readable(expected));
+    QVERIFY(seen == expected);
+    QVERIFY(answer == expected.last());
+}
+
+// A text too long to lay out, where a plain line edit would take seconds over each step.
+void QtServicesTest::askTextEditsAShortenedText_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("texts");
+    const QString big = QStringLiteral("9876543210").repeated(200000);
+    const auto row = [](const char* name, const char* steps) -> QTestData& {
+        return QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
+    };
+    row("typed over, undone and redone", "^V ^A 7 ^Z ^Y ^Z")
+        << QStringList{big, big, "7", big, "7", big};
+    row("Delete and Backspace with nothing selected", "^V Home Del End BS ^Z ^Z ^Y") << QStringList{
+        big, big, big.mid(1), big.mid(1), big.mid(1, big.size() - 2), big.mid(1), big, big.mid(1)};
+    row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo")
+        << QStringList{big, big, "", big, ""};
+    row("a drop goes at the end", "^V Home drop:55 ^Z") << QStringList{big, big, big + "55", big};
+    row("an input method over a selection", "^V ^A im:5 ^Z ^Y")
+        << QStringList{big, big, "5", big, "5"};
+    row("typing then undone to before the paste", "12 ^V 3 ^Z ^Z ^Z")
+        << QStringList{"12", "12" + big, "12" + big + "3", "12" + big, "12", ""};
+}
+
+void QtServicesTest::askTextEditsAShortenedText() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, texts);
+    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(200000));
+    QStringList seen;
+    QString summary;
+    guard_->expect([&](QWidget* dialog) {
+        seen = editSteps(entryField(dialog), steps);
+        summary = fieldSummary(entryField(dialog));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable(seen), readable(texts));
+    QVERIFY(seen == texts);
+    QVERIFY(answer == texts.last());
+    QCOMPARE(summary.isEmpty(), texts.last().size() <= 100000);
 }
 
 void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
