@@ -63,6 +63,21 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
     return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
 }
 
+/// The text with `length` characters at `at` replaced. Made in one allocation, and in none where
+/// the whole text goes: copying ten million characters into fresh memory takes a good part of
+/// the time an edit may take.
+QString replaced(const QString& text, qsizetype at, qsizetype length, const QString& inserted) {
+    if (at == 0 && length == text.size()) {
+        return inserted;
+    }
+    QString result;
+    result.reserve(text.size() - length + inserted.size());
+    result.append(QStringView(text).first(at));
+    result.append(inserted);
+    result.append(QStringView(text).sliced(at + length));
+    return result;
+}
+
 } // namespace
 
 /// What changed from one text to the other: all between the two ends they share.
@@ -283,7 +298,8 @@ void LargeTextFilter::takeOverAction(QMenu* menu, const char* name, const char* 
     if (!item) {
         return;
     }
-    disconnect(item, nullptr, edit_, nullptr);
+    // QLineEdit connects some of its actions to the field and some to the line control behind it.
+    disconnect(item, &QAction::triggered, nullptr, nullptr);
     item->setEnabled(enabled);
     connect(item, &QAction::triggered, this, std::move(action));
 }
@@ -342,7 +358,7 @@ void LargeTextFilter::edit(const std::vector<Replacement>& replacements, Selecti
         }
         changes.push_back(
             {replacement.at, text.mid(replacement.at, replacement.length), replacement.inserted});
-        text.replace(replacement.at, replacement.length, replacement.inserted);
+        text = replaced(text, replacement.at, replacement.length, replacement.inserted);
     }
     if (changes.empty()) {
         show(text, after);
@@ -401,7 +417,7 @@ void LargeTextFilter::undo() {
     undo_.pop_back();
     QString text = edit_->text();
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
-        text.replace(change->at, change->inserted.size(), change->removed);
+        text = replaced(text, change->at, change->inserted.size(), change->removed);
     }
     const Selection before = step.before;
     redo_.push_back(std::move(step));
@@ -416,7 +432,7 @@ void LargeTextFilter::redo() {
     redo_.pop_back();
     QString text = edit_->text();
     for (const Change& change : step.changes) {
-        text.replace(change.at, change.removed.size(), change.inserted);
+        text = replaced(text, change.at, change.removed.size(), change.inserted);
     }
     const Selection after = step.after;
     undo_.push_back(std::move(step));
