@@ -155,7 +155,8 @@ void triggerMenuAction(QLineEdit* field, const QString& name) {
 /// Runs the steps on the field as the user would and gives its text after each one. A step is
 /// a key sequence ("^A" select all, "^V", "^X", "^Z", "^Y"), a key ("Del", "BS", "Home", "End"),
 /// "menu:" and an item of the context menu, "drop" of the clipboard's text or "drop:" and a text,
-/// "im:" and a text committed by an input method, or else text typed.
+/// "im:" and a text committed by an input method, "set" of the clipboard's text by a program such
+/// as a screen reader, or else text typed.
 QStringList editSteps(QLineEdit* field, const QStringList& steps) {
     static const QHash<QString, QKeySequence> sequences = {
         {QStringLiteral("^A"), QKeySequence::SelectAll},
@@ -188,6 +189,8 @@ QStringList editSteps(QLineEdit* field, const QStringList& steps) {
             QApplication::sendEvent(field, &move);
             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(field, &drop);
+        } else if (step == QLatin1String("set")) {
+            field->setText(QGuiApplication::clipboard()->text());
         } else if (step.startsWith(QLatin1String("im:"))) {
             QInputMethodEvent commit;
             commit.setCommitString(step.mid(3));
@@ -513,11 +516,12 @@ void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
 
 // A text too long to lay out, where a plain line edit would take seconds over each step.
 void QtServicesTest::askTextEditsAShortenedText_data() {
+    QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("texts");
     const QString big = QStringLiteral("9876543210").repeated(200000);
-    const auto row = [](const char* name, const char* steps) -> QTestData& {
-        return QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
+    const auto row = [&big](const char* name, const char* steps) -> QTestData& {
+        return QTest::newRow(name) << big << QString::fromLatin1(steps).split(QLatin1Char(' '));
     };
     row("typed over, undone and redone", "^V ^A 7 ^Z ^Y ^Z")
         << QStringList{big, big, "7", big, "7", big};
@@ -530,12 +534,23 @@ void QtServicesTest::askTextEditsAShortenedText_data() {
         << QStringList{big, big, "5", big, "5"};
     row("typing then undone to before the paste", "12 ^V 3 ^Z ^Z ^Z")
         << QStringList{"12", "12" + big, "12" + big + "3", "12" + big, "12", ""};
+    // A screen reader may set the whole text at once; Undo takes it back like any edit.
+    row("set by a program, then undone", "12 set 3 ^Z ^Z ^Y")
+        << QStringList{"12", big, big + "3", big, "12", big};
+    // A character outside the basic plane is two QChars, and goes whole.
+    const QString faces = QStringLiteral("\U0001F600").repeated(100000);
+    QTest::newRow("emoji erased one at a time")
+        << faces << QStringList{"^V", "BS", "Home", "Del", "^Z", "^Z"}
+        << QStringList{
+               faces, faces.chopped(2), faces.chopped(2), faces.mid(2).chopped(2), faces.chopped(2),
+               faces};
 }
 
 void QtServicesTest::askTextEditsAShortenedText() {
+    QFETCH(QString, clipboard);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, texts);
-    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(200000));
+    QGuiApplication::clipboard()->setText(clipboard);
     QStringList seen;
     QString summary;
     guard_->expect([&](QWidget* dialog) {
