@@ -63,35 +63,7 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
     return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
 }
 
-/// The text with `length` characters at `at` replaced. Made in one allocation, and in none where
-/// the whole text goes: copying ten million characters into fresh memory takes a good part of
-/// the time an edit may take.
-QString replaced(const QString& text, qsizetype at, qsizetype length, const QString& inserted) {
-    if (at == 0 && length == text.size()) {
-        return inserted;
-    }
-    QString result;
-    result.reserve(text.size() - length + inserted.size());
-    result.append(QStringView(text).first(at));
-    result.append(inserted);
-    result.append(QStringView(text).sliced(at + length));
-    return result;
-}
-
 } // namespace
-
-/// What changed from one text to the other: all between the two ends they share.
-LargeTextFilter::Change LargeTextFilter::difference(const QString& before, const QString& after) {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    const qsizetype same =
-        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first -
-        before.begin();
-    const qsizetype sameAtEnd =
-        std::mismatch(before.rbegin(), before.rbegin() + (shorter - same), after.rbegin()).first -
-        before.rbegin();
-    return {same, before.mid(same, before.size() - same - sameAtEnd),
-            after.mid(same, after.size() - same - sameAtEnd)};
-}
 
 LargeTextFilter::LargeTextFilter(QLineEdit* field)
     : QObject(field), edit_(field), summary_(new QLabel(field)),
@@ -271,8 +243,10 @@ void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
     const bool editable = !edit_->isReadOnly();
     const bool selected = edit_->hasSelectedText();
     if (ownHistory_) {
-        takeOverAction(menu, "edit-undo", "&Undo", editable && !undo_.empty(), [this] { undo(); });
-        takeOverAction(menu, "edit-redo", "&Redo", editable && !redo_.empty(), [this] { redo(); });
+        takeOverAction(menu, "edit-undo", "&Undo", editable && history_.canUndo(),
+                       [this] { undo(); });
+        takeOverAction(menu, "edit-redo", "&Redo", editable && history_.canRedo(),
+                       [this] { redo(); });
     }
     const QString pasted = QGuiApplication::clipboard()->text();
     if (editable && takesEdit(pasted.size())) {
@@ -312,7 +286,7 @@ bool LargeTextFilter::hidden() const {
     return edit_->echoMode() != QLineEdit::Normal;
 }
 
-LargeTextFilter::Selection LargeTextFilter::selection() const {
+EditHistory::Selection LargeTextFilter::selection() const {
     const int cursor = edit_->cursorPosition();
     if (!edit_->hasSelectedText()) {
         return {cursor, cursor};
@@ -344,41 +318,12 @@ void LargeTextFilter::copySelection(bool cut) {
     }
 }
 
-void LargeTextFilter::edit(const std::vector<Replacement>& replacements, Selection after,
-                           bool typing) {
+void LargeTextFilter::edit(const std::vector<EditHistory::Replacement>& replacements,
+                           Selection after, bool typing) {
     if (!ownHistory_) {
         adoptFieldHistory();
     }
-    const Selection before = selection();
-    QString text = edit_->text();
-    std::vector<Change> changes;
-    for (const Replacement& replacement : replacements) {
-        if (replacement.length == 0 && replacement.inserted.isEmpty()) {
-            continue;
-        }
-        changes.push_back(
-            {replacement.at, text.mid(replacement.at, replacement.length), replacement.inserted});
-        text = replaced(text, replacement.at, replacement.length, replacement.inserted);
-    }
-    if (changes.empty()) {
-        show(text, after);
-        return;
-    }
-    Step* last = undo_.empty() ? nullptr : &undo_.back();
-    const bool continues = typing && last && last->typing && redo_.empty() &&
-                           last->changes.size() == 1 && changes.size() == 1 &&
-                           changes[0].removed.isEmpty() &&
-                           changes[0].at == last->changes[0].at + last->changes[0].inserted.size();
-    if (continues) {
-        // Typing goes back in one Undo, as in QLineEdit.
-        last->changes[0].inserted += changes[0].inserted;
-        last->after = after;
-    } else {
-        undo_.push_back({std::move(changes), before, after, typing});
-    }
-    redo_.clear();
-    ownHistory_ = true;
-    show(text, after);
+    show(history_.edit(edit_->text(), replacements, selection(), after, typing), after);
 }
 
 void LargeTextFilter::adoptFieldHistory() {
@@ -401,42 +346,24 @@ void LargeTextFilter::adoptFieldHistory() {
     edit_->setSelection(now.anchor, now.cursor - now.anchor);
     seen_ = edit_->text();
     for (std::size_t i = states.size() - 1; i > 0; --i) {
-        const QString& before = states[i].text;
-        const QString& after = states[i - 1].text;
-        undo_.push_back(
-            {{difference(before, after)}, states[i].selection, states[i - 1].selection, false});
+        history_.recordChange(states[i].text, states[i - 1].text, states[i].selection,
+                              states[i - 1].selection);
     }
     ownHistory_ = true;
 }
 
 void LargeTextFilter::undo() {
-    if (undo_.empty()) {
-        return;
+    if (history_.canUndo()) {
+        const auto [text, selection] = history_.undo(edit_->text());
+        show(text, selection);
     }
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    QString text = edit_->text();
-    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
-        text = replaced(text, change->at, change->inserted.size(), change->removed);
-    }
-    const Selection before = step.before;
-    redo_.push_back(std::move(step));
-    show(text, before);
 }
 
 void LargeTextFilter::redo() {
-    if (redo_.empty()) {
-        return;
+    if (history_.canRedo()) {
+        const auto [text, selection] = history_.redo(edit_->text());
+        show(text, selection);
     }
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
-    QString text = edit_->text();
-    for (const Change& change : step.changes) {
-        text = replaced(text, change.at, change.removed.size(), change.inserted);
-    }
-    const Selection after = step.after;
-    undo_.push_back(std::move(step));
-    show(text, after);
 }
 
 void LargeTextFilter::show(const QString& text, Selection selection) {
@@ -462,18 +389,9 @@ void LargeTextFilter::noticeChange() {
         return;
     }
     // Some edit of the field's own, by a key this filter leaves to it or by a program such as a
-    // screen reader: recorded as what changed between the two ends both texts share.
-    const qsizetype shorter = std::min(before.size(), now.size());
-    const auto head = std::mismatch(before.begin(), before.begin() + shorter, now.begin());
-    const qsizetype same = head.first - before.begin();
-    const auto tail =
-        std::mismatch(before.rbegin(), before.rbegin() + (shorter - same), now.rbegin());
-    const qsizetype sameAtEnd = tail.first - before.rbegin();
-    Change change{same, before.mid(same, before.size() - same - sameAtEnd),
-                  now.mid(same, now.size() - same - sameAtEnd)};
-    const int end = int(same + change.removed.size());
-    undo_.push_back({{std::move(change)}, {end, end}, selection(), false});
-    redo_.clear();
+    // screen reader.
+    const Selection after = selection();
+    history_.recordChange(before, now, {after.cursor, after.cursor}, after);
     ownHistory_ = true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/edit_history.hpp"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,10 +23,13 @@ class QMenu;
 ///  - makes every large insertion or removal itself, in one step, whatever brings it: typing
 ///    over a selection, Delete, Backspace, Cut, pastes by key, menu or middle button, a drop, an
 ///    input method;
-///  - once it has made one, keeps the field's undo history itself, one entry per edit holding
-///    only what the edit changed, and answers Undo and Redo from it;
+///  - once it has made one, or the text has grown too long to lay out, keeps the field's undo
+///    history itself, one entry per edit holding only what the edit changed, and answers Undo
+///    and Redo from it;
 ///  - shows a text too long to lay out by its two ends and its length instead, while the field
-///    keeps the whole text.
+///    keeps the whole text. Such a text has no places to point at: Home and End still move the
+///    unseen cursor, Delete and Backspace erase one character there, and a drop or a
+///    middle-button paste goes at its end.
 /// The field's text stays the user's whole text throughout, as accessibility tools read it.
 class LargeTextFilter : public QObject {
   public:
@@ -35,31 +40,7 @@ class LargeTextFilter : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    /// An edit to make: `length` characters at `at` give way to `inserted`.
-    struct Replacement {
-        qsizetype at;
-        qsizetype length;
-        QString inserted;
-    };
-    /// An edit made: what was at `at` and what took its place.
-    struct Change {
-        qsizetype at;
-        QString removed;
-        QString inserted;
-    };
-    /// A selection by its fixed end and the cursor; both alike when nothing is selected.
-    struct Selection {
-        int anchor;
-        int cursor;
-    };
-    struct Step {
-        std::vector<Change> changes;
-        Selection before;
-        Selection after;
-        bool typing = false;
-    };
-
-    static Change difference(const QString& before, const QString& after);
+    using Selection = EditHistory::Selection;
 
     bool filterKey(QKeyEvent* key, bool overriding);
     bool filterInputMethod(QInputMethodEvent* event);
@@ -78,7 +59,8 @@ class LargeTextFilter : public QObject {
     void removeRange(qsizetype from, qsizetype to);
     void copySelection(bool cut);
     /// Makes the replacements, in order, as one step that Undo takes back whole.
-    void edit(const std::vector<Replacement>& replacements, Selection after, bool typing = false);
+    void edit(const std::vector<EditHistory::Replacement>& replacements, Selection after,
+              bool typing = false);
     /// Takes over the field's own undo history as steps of this filter's, so that Undo goes on
     /// past the first large edit to the edits before it. QLineEdit gives no access to it but by
     /// undoing, so the field walks back through it and forward again.
@@ -101,6 +83,5 @@ class LargeTextFilter : public QObject {
     QString seen_;
     bool showing_ = false;
     bool ownHistory_ = false;
-    std::vector<Step> undo_;
-    std::vector<Step> redo_;
+    EditHistory history_;
 };
