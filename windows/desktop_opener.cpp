@@ -14,15 +14,6 @@
 
 namespace {
 
-// How long View listens to the desktop's opener. Openers that fail do so within a second or two;
-// one still running after this is taken to have started the editor and waits on it.
-constexpr int kOpenerWatchMs = 5000;
-// An opener that fails says why in a line or two, the last line often the one that matters. A
-// flood of words is shown by its two ends, and read no further than this.
-constexpr qint64 kMostWordsRead = 1024 * 1024;
-constexpr qsizetype kLongestWordsShown = 600;
-constexpr qsizetype kWordsShownAtEachEnd = 250;
-
 // The file's URL from the path's own bytes, percent-encoded, so that no byte is lost to a
 // decoding on the way to the desktop.
 QUrl fileUrl(const std::filesystem::path& path) {
@@ -36,6 +27,15 @@ QUrl fileUrl(const std::filesystem::path& path) {
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+
+// How long View listens to the desktop's opener. Openers that fail do so within a second or two;
+// one still running after this is taken to have started the editor and waits on it.
+constexpr int kOpenerWatchMs = 5000;
+// An opener that fails says why in a line or two, the last line often the one that matters. A
+// flood of words is shown by its two ends, and read no further than this.
+constexpr qint64 kMostWordsRead = 1024 * 1024;
+constexpr qsizetype kLongestWordsShown = 600;
+constexpr qsizetype kWordsShownAtEachEnd = 250;
 
 // What the opener is given: the path itself, or, for a name that is not in the system's
 // encoding and would not survive the trip through a QString, its file URL, which xdg-open
