@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/tsan_handover.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -8,30 +10,6 @@
 #include <utility>
 
 namespace zintrova {
-
-// Qt's event queue hands a queued call to the window's thread under Qt's own lock, which the
-// thread sanitizer cannot see in a Qt built without it. These two tell it about the hand-over;
-// in every other build they are nothing.
-#if defined(__SANITIZE_THREAD__)
-#define ZINTROVA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZINTROVA_TSAN 1
-#endif
-#endif
-#ifdef ZINTROVA_TSAN
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-inline void handOver(void* from) {
-    __tsan_release(from);
-}
-inline void takeOver(void* from) {
-    __tsan_acquire(from);
-}
-#else
-inline void handOver(void*) {}
-inline void takeOver(void*) {}
-#endif
 
 /// Runs one piece of work off the window's thread and hands its result back to the window's
 /// thread. Destroying the job asks the work to stop and waits for it, so a window that closes
@@ -45,8 +23,10 @@ class BackgroundJob {
 
     bool running() const { return running_; }
 
-    /// Starts work(stop_token) on a new thread; done(result) later runs on the receiver's
-    /// thread, unless the receiver is gone by then.
+    /// Starts work(stop_token) on a new thread; done(result, stopped) later runs on the
+    /// receiver's thread, unless the receiver is gone by then. `stopped` tells whether a stop was
+    /// asked of this run, even one that came after the work had ended: it belongs to the run, so
+    /// no stop outlives it into the next one.
     template <class Work, class Done> void start(Work work, Done done) {
         stopAndWait();
         running_ = true;
@@ -59,7 +39,7 @@ class BackgroundJob {
                     [this, done = std::move(done), result = std::move(result)]() mutable {
                         takeOver(this);
                         running_ = false;
-                        done(std::move(result));
+                        done(std::move(result), thread_.get_stop_token().stop_requested());
                     },
                     Qt::QueuedConnection);
             });

@@ -4,8 +4,8 @@
 
 #include "arithmetic/number_entry.hpp"
 #include "windows/prime_check_window.hpp"
+#include "windows/shortened_text.hpp"
 
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
@@ -41,24 +41,6 @@ bool acceptOrExplainRefusal(Services& services, QWidget* parent, EntryOutcome ou
     return false;
 }
 
-// A typed text longer than this is shown shortened in the middle: laying out a pasted megabyte
-// in a message kept the window from answering for half a minute.
-constexpr qsizetype kLongestShownText = 200;
-constexpr qsizetype kShownAtEachEnd = 10;
-
-/// The typed text as the verdict shows it: exactly as typed when it is short, otherwise its two
-/// ends around an ellipsis, with its length. Only accepted numbers are shown back, and they are
-/// plain ASCII, so every character is one QChar.
-QString shownText(const QString& typed) {
-    if (typed.size() <= kLongestShownText) {
-        return typed;
-    }
-    // Grouped with commas in every locale, like the program's other texts.
-    const QString length = QLocale(QLocale::English, QLocale::UnitedStates).toString(typed.size());
-    return typed.left(kShownAtEachEnd) + QChar(0x2026) + typed.right(kShownAtEachEnd) +
-           QStringLiteral(" (%1 characters)").arg(length);
-}
-
 } // namespace
 
 void PrimeCheckWindow::runCheckCommand() {
@@ -90,25 +72,28 @@ void PrimeCheckWindow::runCheckCommand() {
                 job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
             });
         },
-        [this, typed](Verdict verdict) { finishCheck(typed, verdict); });
+        // A verdict the user cancelled is no longer wanted, even one that came before the stop
+        // took hold.
+        [this, typed](Verdict verdict, bool stopped) {
+            finishCheck(typed, stopped ? Verdict::Stopped : verdict);
+        });
 }
 
 void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
     hideWork();
     leaveBusy();
-    // A verdict that arrives after the window was closed has no one left to tell, and one the
-    // user cancelled is no longer wanted, even if it came before the stop took hold.
-    if (!isVisible() || cancelled_) {
+    // A verdict that arrives after the window was closed has no one left to tell.
+    if (!isVisible()) {
         return;
     }
     switch (verdict) {
     case Verdict::Prime:
         services_.soundBeep();
-        services_.showMessage(this, shownText(typed) + QStringLiteral(" is prime!"),
+        services_.showMessage(this, shortenedText(typed) + QStringLiteral(" is prime!"),
                               MessageStyle::Exclamation);
         break;
     case Verdict::NotPrime:
-        services_.showMessage(this, shownText(typed) + QStringLiteral(" is NOT prime."),
+        services_.showMessage(this, shortenedText(typed) + QStringLiteral(" is NOT prime."),
                               MessageStyle::Plain);
         break;
     case Verdict::TooLong:
@@ -154,7 +139,8 @@ void PrimeCheckWindow::runGenerateCommand() {
                 job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
             });
         },
-        [this](const ListResult& result) { finishGenerate(result); });
+        // A list completed before a late Cancel took hold is in place, and the user is told so.
+        [this](const ListResult& result, bool) { finishGenerate(result); });
 }
 
 void PrimeCheckWindow::finishGenerate(const ListResult& result) {

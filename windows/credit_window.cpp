@@ -3,6 +3,7 @@
 #include "windows/identity.hpp"
 #include "windows/layout.hpp"
 #include "windows/maker.hpp"
+#include "windows/outer_placement.hpp"
 
 #include <QCloseEvent>
 #include <QLabel>

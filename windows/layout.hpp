@@ -31,9 +31,3 @@ bool textFits(const QLabel* label, const QFont& font);
 /// Makes the label's font smaller, but not below `minimumPoints`, until its text fits inside the
 /// label. The labels were designed for a narrow face; a wider one would cut names off.
 void shrinkToFit(QLabel* label, qreal minimumPoints);
-
-/// Places a top-level window so that its outer rectangle, frame included, is `outer` as far as
-/// the platform tells the frame's size, and places it again once a window manager reports its
-/// frame. Unframed, the client area never shrinks below `minimumClient`; a frame always comes
-/// out of the client area. The window cannot be resized afterwards.
-void placeWindow(QWidget* window, const QRect& outer, const QSize& minimumClient);

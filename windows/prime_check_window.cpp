@@ -2,6 +2,7 @@
 
 #include "windows/identity.hpp"
 #include "windows/layout.hpp"
+#include "windows/outer_placement.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -141,7 +142,6 @@ void PrimeCheckWindow::buildWorkControls() {
 }
 
 void PrimeCheckWindow::showWorkIfSlow() {
-    cancelled_ = false;
     escape_->setEnabled(true);
     workDelay_->start();
 }
@@ -150,7 +150,6 @@ void PrimeCheckWindow::cancelWork() {
     if (!job_.running()) {
         return;
     }
-    cancelled_ = true;
     job_.requestStop();
 }
 

@@ -67,7 +67,8 @@ class PrimeCheckWindow : public QMainWindow {
     /// so that quick work never flashes them.
     void showWorkIfSlow();
     void hideWork();
-    /// Asks the running work to stop; its result, when it comes, is not shown.
+    /// Asks the running work to stop. A verdict that still comes is not shown; a list that was
+    /// complete before the stop took hold is in place, and is told as written.
     void cancelWork();
     void finishCheck(const QString& typed, zintrova::Verdict verdict);
     void finishGenerate(const zintrova::ListResult& result);
@@ -80,7 +81,6 @@ class PrimeCheckWindow : public QMainWindow {
     QPushButton* cmdCancel_ = nullptr;
     QShortcut* escape_ = nullptr;
     QTimer* workDelay_ = nullptr;
-    bool cancelled_ = false;
     std::filesystem::path listPath_;
     bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.

@@ -676,6 +676,15 @@ def case_cancel_stops_a_check(z):
     z.expect_no_message()
 
 
+def case_check_after_a_cancel_answers(z):
+    start_slow_check(z)
+    z.main_keys("Escape")
+    wait_for("the window to leave the busy state after Esc", lambda: not z.idle_problems(), 5.0)
+    z.run_command("alt+c", CHECK_PROMPT, "1")
+    z.expect_message("1 is NOT prime.", NO_ICON)
+    z.wait_idle("the window to be idle after the verdict")
+
+
 def case_exit_stops_a_check(z):
     start_slow_check(z)
     z.choose_menu_item("e")
@@ -923,6 +932,7 @@ GROUPS = [
         [(f"paste: {name}", paste_case(k, p, t, m, i)) for name, k, p, t, m, i in PASTE_ROWS]
         + [
             ("Cancel stops a 13,395-digit check with no verdict", case_cancel_stops_a_check),
+            ("a check of 1 after Esc stopped a check is answered", case_check_after_a_cancel_answers),
             ("Exit during a 13,395-digit check ends at once", case_exit_stops_a_check),
         ],
     ),

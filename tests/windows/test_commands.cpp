@@ -102,6 +102,8 @@ class CommandsTest : public QObject {
     void closingStopsGenerationAndKeepsEarlierList();
     void resultArrivingAfterCloseIsNotTold_data();
     void resultArrivingAfterCloseIsNotTold();
+    void everyCommandAnswersAfterAnyEarlierOutcome_data();
+    void everyCommandAnswersAfterAnyEarlierOutcome();
 
   private:
     QWidget* control(const char* name) const;
@@ -708,6 +710,134 @@ void CommandsTest::resultArrivingAfterCloseIsNotTold() {
     QVERIFY2(services_->messages.isEmpty(), qPrintable(services_->messages.value(0).text));
     QCOMPARE(services_->beeps, 0);
     QVERIFY(!viewItem()->isEnabled());
+}
+
+// What the user did just before the command under test.
+enum class Before {
+    Nothing,
+    CheckCancelled,
+    CheckStoppedByEsc,
+    GenerationCancelled,
+    PromptCancelled,
+    ListFailed,
+    BoundRefused,
+    CheckRefused,
+    TooLongToCheck,
+};
+
+void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome_data() {
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<MessageStyle>("style");
+
+    const QList<std::pair<const char*, Before>> befores = {
+        {"nothing", Before::Nothing},
+        {"a cancelled check", Before::CheckCancelled},
+        {"a check stopped by Esc", Before::CheckStoppedByEsc},
+        {"a cancelled generation", Before::GenerationCancelled},
+        {"a cancelled prompt", Before::PromptCancelled},
+        {"a list that failed", Before::ListFailed},
+        {"a refused bound", Before::BoundRefused},
+        {"a refused check", Before::CheckRefused},
+        {"a number too long to check", Before::TooLongToCheck},
+    };
+    struct Next {
+        const char* button;
+        const char* typed;
+        QString message;
+        MessageStyle style;
+    };
+    const QList<Next> nexts = {
+        // Below 2: answered at once, without the window ever looking busy.
+        {"cmdWilson", "1", QStringLiteral("1 is NOT prime."), MessageStyle::Plain},
+        {"cmdWilson", "-5", QStringLiteral("-5 is NOT prime."), MessageStyle::Plain},
+        {"cmdWilson", "1.5", QStringLiteral("1.5 is NOT prime."), MessageStyle::Plain},
+        {"cmdWilson", "17", QStringLiteral("17 is prime!"), MessageStyle::Exclamation},
+        {"cmdWilson", "abc", kInvalid, MessageStyle::Exclamation},
+        {"cmdGenerate", "10", kDone, MessageStyle::Plain},
+        {"cmdGenerate", "2", kInvalid, MessageStyle::Exclamation},
+    };
+    for (const auto& [name, before] : befores) {
+        for (const Next& next : nexts) {
+            const char* command = QByteArray(next.button) == "cmdWilson" ? "check" : "generate";
+            QTest::addRow("%s, then %s %s", name, command, next.typed)
+                << before << QByteArray(next.button) << QString::fromLatin1(next.typed)
+                << next.message << next.style;
+        }
+    }
+}
+
+// Whatever ended the command before, the next one ends in its own message.
+void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
+    QFETCH(Before, before);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(MessageStyle, style);
+    showActive();
+
+    switch (before) {
+    case Before::Nothing:
+        break;
+    case Before::CheckCancelled:
+    case Before::CheckStoppedByEsc:
+        services_->answers = {slowPrime()};
+        click("cmdWilson");
+        if (before == Before::CheckStoppedByEsc) {
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(control("cmdCancel")->isVisible(), kWaitMs);
+            click("cmdCancel");
+        }
+        break;
+    case Before::GenerationCancelled:
+        startLongGeneration();
+        click("cmdCancel");
+        break;
+    case Before::PromptCancelled:
+        services_->answers = {QString()};
+        click("cmdWilson");
+        break;
+    case Before::ListFailed:
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("primes.txt")));
+        services_->answers = {QStringLiteral("10")};
+        click("cmdGenerate");
+        QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+        QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("primes.txt")));
+        break;
+    case Before::BoundRefused:
+        services_->answers = {QStringLiteral("1,000")};
+        click("cmdGenerate");
+        break;
+    case Before::CheckRefused:
+        services_->answers = {QStringLiteral("1,009")};
+        click("cmdWilson");
+        break;
+    case Before::TooLongToCheck:
+        services_->answers = {QString(zintrova::kMaxCheckDigits, QLatin1Char('1')) +
+                              QLatin1Char('7')};
+        click("cmdWilson");
+        QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(state().section(QStringLiteral(" | "), 0, 1), kIdle, kWaitMs);
+    // A result still on its way would land here.
+    QTest::qWait(20);
+    services_->messages.clear();
+    services_->beeps = 0;
+
+    services_->answers = {typed};
+    click(button.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+    QTest::qWait(20);
+
+    QCOMPARE(services_->messages.size(), 1);
+    QCOMPARE(services_->messages[0].text, message);
+    QCOMPARE(services_->messages[0].style, style);
+    QCOMPARE(services_->beeps, style == MessageStyle::Exclamation && message != kInvalid ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state().section(QStringLiteral(" | "), 0, 1), kIdle, kWaitMs);
 }
 
 QTEST_MAIN(CommandsTest)

@@ -1,4 +1,5 @@
 #include "windows/layout.hpp"
+#include "windows/outer_placement.hpp"
 
 #include <QLabel>
 #include <QtTest>

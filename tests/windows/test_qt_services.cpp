@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +134,87 @@ void pasteInto(QLineEdit* field, PasteBy how, const QString& text) {
     }
 }
 
+void triggerMenuAction(QLineEdit* field, const QString& name) {
+    const QPoint at = field->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == name) {
+            chosen = action;
+        }
+    }
+    QVERIFY2(chosen, qPrintable(name));
+    QVERIFY2(chosen->isEnabled(), qPrintable(name));
+    chosen->trigger();
+    menu->close();
+}
+
+/// Runs the steps on the field as the user would and gives its text after each one. A step is
+/// a key sequence ("^A" select all, "^V", "^X", "^Z", "^Y"), a key ("Del", "BS", "Home", "End"),
+/// "menu:" and an item of the context menu, "drop" of the clipboard's text or "drop:" and a text,
+/// "im:" and a text committed by an input method, "set" of the clipboard's text by a program such
+/// as a screen reader, or else text typed.
+QStringList editSteps(QLineEdit* field, const QStringList& steps) {
+    static const QHash<QString, QKeySequence> sequences = {
+        {QStringLiteral("^A"), QKeySequence::SelectAll},
+        {QStringLiteral("^V"), QKeySequence::Paste},
+        {QStringLiteral("^X"), QKeySequence::Cut},
+        {QStringLiteral("^Z"), QKeySequence::Undo},
+        {QStringLiteral("^Y"), QKeySequence::Redo},
+    };
+    static const QHash<QString, Qt::Key> keys = {{QStringLiteral("Del"), Qt::Key_Delete},
+                                                 {QStringLiteral("BS"), Qt::Key_Backspace},
+                                                 {QStringLiteral("Home"), Qt::Key_Home},
+                                                 {QStringLiteral("End"), Qt::Key_End}};
+    QStringList texts;
+    for (const QString& step : steps) {
+        if (sequences.contains(step)) {
+            QTest::keySequence(field, sequences[step]);
+        } else if (keys.contains(step)) {
+            QTest::keyClick(field, keys[step]);
+        } else if (step.startsWith(QLatin1String("menu:"))) {
+            triggerMenuAction(field, step.mid(5));
+        } else if (step.startsWith(QLatin1String("drop"))) {
+            QMimeData data;
+            data.setText(step == QLatin1String("drop") ? QGuiApplication::clipboard()->text()
+                                                       : step.mid(5));
+            // As a drag brings it: entering the field makes it the target of the drop.
+            const QPoint at = field->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &move);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &drop);
+        } else if (step == QLatin1String("set")) {
+            field->setText(QGuiApplication::clipboard()->text());
+        } else if (step.startsWith(QLatin1String("im:"))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(step.mid(3));
+            QApplication::sendEvent(field, &commit);
+        } else {
+            QTest::keyClicks(field, step);
+        }
+        texts << field->text();
+    }
+    return texts;
+}
+
+/// A text short enough to read in a failure: itself, or its length and ends.
+QStringList readable(const QStringList& texts) {
+    QStringList shown;
+    for (const QString& text : texts) {
+        shown << (text.size() <= 30 ? text
+                                    : QStringLiteral("%1 characters: %2...%3")
+                                          .arg(text.size())
+                                          .arg(text.left(12), text.right(12)));
+    }
+    return shown;
+}
+
 /// What the field shows in place of a text too long to lay out, if anything.
 QString fieldSummary(QLineEdit* field) {
     for (const QLabel* label : field->findChildren<QLabel*>()) {
@@ -161,6 +244,10 @@ class QtServicesTest : public QObject {
     void askTextEditsAsAPlainField_data();
     void askTextEditsAsAPlainField();
     void askTextTakesBackALargePasteAtOnce();
+    void askTextEditsALargeSelectionAsAPlainField_data();
+    void askTextEditsALargeSelectionAsAPlainField();
+    void askTextEditsAShortenedText_data();
+    void askTextEditsAShortenedText();
     void askTextCopiesAndReplacesAShortenedText_data();
     void askTextCopiesAndReplacesAShortenedText();
     void showMessage_data();
@@ -174,6 +261,8 @@ class QtServicesTest : public QObject {
     void openInEditorHandsOverTheFilesOwnName();
     void openInEditorExplainsAMissingFile();
     void openInEditorNeverWaitsForTheOpener();
+    void openInEditorLeavesTheEditorAlive_data();
+    void openInEditorLeavesTheEditorAlive();
     void endProgramLeavesTheEventLoop();
 
   private:
@@ -387,6 +476,96 @@ void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
     QCOMPARE(answer, QStringLiteral("1289"));
 }
 
+// Above the size at which the field's own editing is taken over, but small enough for a plain
+// line edit to go through the same steps in a moment: the two must agree at every step.
+void QtServicesTest::askTextEditsALargeSelectionAsAPlainField_data() {
+    QTest::addColumn<QStringList>("steps");
+    const auto row = [](const char* name, const char* steps) {
+        QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
+    };
+    row("typed over, undone and redone", "12 ^V ^A 7 8 ^Z ^Y ^Z ^Z ^Z ^Z");
+    row("Delete and Backspace over a selection", "^V ^A Del ^Z ^A BS ^Z ^Y");
+    row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo");
+    row("cut and pasted back", "^V ^A ^X ^V ^Z ^Z ^Y");
+    // Home first: QLineEdit itself would take a drop straight after typing back with the typing.
+    row("dropped on a short text", "12 Home drop ^Z ^Y ^Z ^Z");
+    row("an input method over a selection", "^V ^A im:5 ^Z ^Y");
+    row("typing around a large paste", "1 ^V 3 4 Home 0 ^Z ^Z ^Z ^Z ^Y");
+    row("Delete and Backspace after a large paste", "12 ^V BS Home Del ^Z ^Z ^Z");
+}
+
+void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
+    QFETCH(QStringList, steps);
+    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(2000));
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.show();
+    const QStringList expected = editSteps(&plain, steps);
+
+    QStringList seen;
+    guard_->expect([&](QWidget* dialog) {
+        seen = editSteps(entryField(dialog), steps);
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable(seen), readable(expected));
+    QVERIFY(seen == expected);
+    QVERIFY(answer == expected.last());
+}
+
+// A text too long to lay out, where a plain line edit would take seconds over each step.
+void QtServicesTest::askTextEditsAShortenedText_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("texts");
+    const QString big = QStringLiteral("9876543210").repeated(200000);
+    const auto row = [&big](const char* name, const char* steps) -> QTestData& {
+        return QTest::newRow(name) << big << QString::fromLatin1(steps).split(QLatin1Char(' '));
+    };
+    row("typed over, undone and redone", "^V ^A 7 ^Z ^Y ^Z")
+        << QStringList{big, big, "7", big, "7", big};
+    row("Delete and Backspace with nothing selected", "^V Home Del End BS ^Z ^Z ^Y") << QStringList{
+        big, big, big.mid(1), big.mid(1), big.mid(1, big.size() - 2), big.mid(1), big, big.mid(1)};
+    row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo")
+        << QStringList{big, big, "", big, ""};
+    row("a drop goes at the end", "^V Home drop:55 ^Z") << QStringList{big, big, big + "55", big};
+    row("an input method over a selection", "^V ^A im:5 ^Z ^Y")
+        << QStringList{big, big, "5", big, "5"};
+    row("typing then undone to before the paste", "12 ^V 3 ^Z ^Z ^Z")
+        << QStringList{"12", "12" + big, "12" + big + "3", "12" + big, "12", ""};
+    // A screen reader may set the whole text at once; Undo takes it back like any edit.
+    row("set by a program, then undone", "12 set 3 ^Z ^Z ^Y")
+        << QStringList{"12", big, big + "3", big, "12", big};
+    // A character outside the basic plane is two QChars, and goes whole.
+    const QString faces = QStringLiteral("\U0001F600").repeated(100000);
+    QTest::newRow("emoji erased one at a time")
+        << faces << QStringList{"^V", "BS", "Home", "Del", "^Z", "^Z"}
+        << QStringList{
+               faces, faces.chopped(2), faces.chopped(2), faces.mid(2).chopped(2), faces.chopped(2),
+               faces};
+}
+
+void QtServicesTest::askTextEditsAShortenedText() {
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, texts);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QStringList seen;
+    QString summary;
+    guard_->expect([&](QWidget* dialog) {
+        seen = editSteps(entryField(dialog), steps);
+        summary = fieldSummary(entryField(dialog));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable(seen), readable(texts));
+    QVERIFY(seen == texts);
+    QVERIFY(answer == texts.last());
+    QCOMPARE(summary.isEmpty(), texts.last().size() <= 100000);
+}
+
 void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
     // What is done to the pasted text, selected: the field's text after it (null: unchanged),
     // whether the clipboard then holds the pasted text, and whether Undo then takes back the
@@ -570,6 +749,11 @@ void QtServicesTest::openInEditor_data() {
         << QByteArray("exit 4") << Opened::FailsLater << QStringLiteral("status 4");
     QTest::newRow("is killed") << QByteArray("kill -9 $$") << Opened::FailsLater
                                << QStringLiteral("stopped");
+    // A flood of words is shown by its two ends, the last words included.
+    QTest::newRow("fails at great length")
+        << QByteArray("yes 'xdg-open: no method available for opening the file' | head -c 200000 "
+                      ">&2; echo 'the last words' >&2; exit 3")
+        << Opened::FailsLater << QStringLiteral("the last words");
     QTest::newRow("is missing") << QByteArray() << Opened::FailsAtOnce
                                 << QStringLiteral("xdg-open");
 }
@@ -603,6 +787,7 @@ void QtServicesTest::openInEditor() {
     if (outcome == Opened::FailsLater) {
         QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, 4000);
         QVERIFY2(lateReasons[0].contains(words), qPrintable(lateReasons[0]));
+        QVERIFY2(lateReasons[0].size() < 1000, qPrintable(lateReasons[0].left(2000)));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
         QFile args(standIn.file("xdg-open.args"));
@@ -694,6 +879,57 @@ void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
     QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), 4000);
 }
 
+// The editor the opener starts writes to its standard error after the opener has ended, or after
+// the program that asked for it has ended too; it must live on to save the user's work.
+void QtServicesTest::openInEditorLeavesTheEditorAlive_data() {
+    QTest::addColumn<bool>("programEnds");
+    QTest::newRow("after the opener ended") << false;
+    QTest::newRow("after the program ended") << true;
+}
+
+void QtServicesTest::openInEditorLeavesTheEditorAlive() {
+    QFETCH(bool, programEnds);
+#ifdef _WIN32
+    QSKIP("Windows hands the file to its own file associations, with no opener to watch");
+#endif
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // The editor waits for the word to go, complains twice, then shows it lived through it.
+    StandInOpener standIn(
+        "( i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        "echo 'editor: a warning' >&2; sleep 0.1; echo 'editor: another' >&2; "
+        "touch \"$0.survived\" ) & touch \"$0.started\"; exit 0");
+    QVERIFY(standIn.ready());
+
+    if (programEnds) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END"), list);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    } else {
+        QStringList lateReasons;
+        QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                                       [&](const QString& words) { lateReasons << words; }));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        // Time for the opener's end to be noticed and its watcher to be gone.
+        QTest::qWait(300);
+        QVERIFY(lateReasons.isEmpty());
+    }
+    QVERIFY(QFile::exists(standIn.file("xdg-open.started")));
+    QFile go(standIn.file("xdg-open.go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 5000);
+}
+
 void QtServicesTest::endProgramLeavesTheEventLoop() {
     QWidget window;
     window.show();
@@ -710,5 +946,29 @@ void QtServicesTest::endProgramLeavesTheEventLoop() {
     QVERIFY(window.isVisible());
 }
 
-QTEST_MAIN(QtServicesTest)
+namespace {
+
+/// A program of its own that asks the desktop to open the list, then ends at once: what View
+/// then Exit make of the real program.
+int openThenEnd(const QString& list) {
+    QtServices services;
+    if (!services.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                               [](const QString&) {})) {
+        return 2;
+    }
+    QTimer::singleShot(300, [&services] { services.endProgram(); });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_END"); !list.isEmpty()) {
+        return openThenEnd(list);
+    }
+    QtServicesTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_qt_services.moc"

@@ -1,0 +1,439 @@
+#include "windows/large_text_filter.hpp"
+
+#include "windows/shortened_text.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
+
+namespace {
+
+// An insertion or removal of more characters than this is made in one step. QLineEdit makes one
+// undo step per character, which for a megabyte kept the window from answering for a second.
+constexpr qsizetype kLargeEdit = 10000;
+
+// A field text longer than this is not laid out: QLineEdit lays out its whole line on every
+// change and measures it again on every paint, even of the blinking cursor, which for ten million
+// characters takes seconds each time, and a fifth of a second for one million. The field then
+// shows the text's two ends and its length instead; the text itself stays whole.
+constexpr qsizetype kLongestLaidOut = 100000;
+
+/// One of the actions of QLineEdit's own context menu: by its name where Qt gives one, else by
+/// its text, translated as QLineEdit translates it.
+QAction* standardAction(QMenu* menu, const char* name, const char* text) {
+    const QString shown = QCoreApplication::translate("QLineEdit", text);
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name) ||
+            action->text().section(QLatin1Char('\t'), 0, 0) == shown) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+/// A key that QLineEdit turns into typed text.
+bool isTyping(const QKeyEvent* key) {
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           key->key() != Qt::Key_Delete && key->key() != Qt::Key_Backspace;
+}
+
+/// The length of one character at `at` of the text, going forwards or backwards: two QChars for
+/// one outside the basic plane.
+qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
+    if (forwards) {
+        return at + 1 < text.size() && text.at(at).isHighSurrogate() &&
+                       text.at(at + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    }
+    return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
+LargeTextFilter::LargeTextFilter(QLineEdit* field)
+    : QObject(field), edit_(field), summary_(new QLabel(field)),
+      plainMinimumWidth_(field->minimumWidth()), seen_(field->text()) {
+    field->installEventFilter(this);
+    summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->hide();
+    connect(field, &QLineEdit::textChanged, this, [this] {
+        noticeChange();
+        showText();
+    });
+}
+
+bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        return filterKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::ShortcutOverride);
+    case QEvent::InputMethod:
+        return filterInputMethod(static_cast<QInputMethodEvent*>(event));
+    case QEvent::Drop:
+        return filterDrop(static_cast<QDropEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+               filterMiddleButtonPaste();
+    case QEvent::ContextMenu:
+        showContextMenu(static_cast<QContextMenuEvent*>(event));
+        return true;
+    case QEvent::Paint:
+        if (!summary_->isVisible()) {
+            return false;
+        }
+        paintFrame();
+        return true;
+    case QEvent::Resize:
+        summary_->setGeometry(summaryBox());
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
+    std::function<void()> action;
+    const bool editable = !edit_->isReadOnly();
+    const bool selected = edit_->hasSelectedText();
+    const int cursor = edit_->cursorPosition();
+    const qsizetype size = edit_->text().size();
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    if (key->matches(QKeySequence::Undo)) {
+        if (ownHistory_ && editable) {
+            action = [this] { undo(); };
+        }
+    } else if (key->matches(QKeySequence::Redo)) {
+        if (ownHistory_ && editable) {
+            action = [this] { redo(); };
+        }
+    } else if (key->matches(QKeySequence::Paste)) {
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (editable && takesEdit(pasted.size())) {
+            action = [this, pasted] { replaceSelection(pasted); };
+        }
+    } else if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
+        const bool cut = key->matches(QKeySequence::Cut) && editable;
+        // QLineEdit copies nothing from a text it does not show.
+        if (hidden() || (cut && takesEdit(0))) {
+            action = [this, cut] { copySelection(cut); };
+        }
+    } else if (key->matches(QKeySequence::DeleteEndOfLine) && editable &&
+               (ownHistory_ || size - cursor > kLargeEdit)) {
+        action = [this, cursor, size] {
+            edit_->setSelection(cursor, int(size - cursor));
+            copySelection(true);
+        };
+    } else if (key->matches(QKeySequence::DeleteCompleteLine) && editable &&
+               (ownHistory_ || size > kLargeEdit)) {
+        action = [this] {
+            edit_->selectAll();
+            copySelection(true);
+        };
+    } else if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && editable) {
+        const bool forwards = key->key() == Qt::Key_Delete;
+        if (selected && takesEdit(0)) {
+            action = [this] { replaceSelection(QString()); };
+        } else if (!selected && !control && ownHistory_) {
+            // QLineEdit's own Delete finds nothing after the cursor in a text it does not lay out.
+            action = [this, forwards, cursor] {
+                const QString& text = edit_->text();
+                if (forwards && cursor < text.size()) {
+                    removeRange(cursor, cursor + characterLength(text, cursor, true));
+                } else if (!forwards && cursor > 0) {
+                    removeRange(cursor - characterLength(text, cursor, false), cursor);
+                }
+            };
+        }
+    } else if (isTyping(key) && editable && takesEdit(key->text().size())) {
+        const QString typed = key->text();
+        action = [this, typed] { replaceSelection(typed, true); };
+    }
+    if (!action) {
+        return false;
+    }
+    if (overriding) {
+        // Keeps the key from any shortcut so that it comes to the field as a key press.
+        key->accept();
+        return true;
+    }
+    action();
+    return true;
+}
+
+bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
+    const QString committed = event->commitString();
+    if (edit_->isReadOnly() || (committed.isEmpty() && event->replacementLength() == 0) ||
+        !takesEdit(committed.size())) {
+        return false;
+    }
+    // The commit replaces the selection, and the replacement range is counted from where the
+    // selection began.
+    const Selection now = selection();
+    const qsizetype start = std::min(now.anchor, now.cursor);
+    const qsizetype selected = std::abs(now.cursor - now.anchor);
+    const qsizetype size = edit_->text().size() - selected;
+    const qsizetype from = std::clamp<qsizetype>(start + event->replacementStart(), 0, size);
+    const qsizetype length = std::clamp<qsizetype>(event->replacementLength(), 0, size - from);
+    const int after = int(from + committed.size());
+    edit({{start, selected, {}}, {from, length, committed}}, {after, after}, true);
+    if (!event->preeditString().isEmpty()) {
+        // What is still being composed goes to the field as it would have.
+        QInputMethodEvent composing(event->preeditString(), event->attributes());
+        QCoreApplication::sendEvent(edit_, &composing);
+    }
+    event->accept();
+    return true;
+}
+
+bool LargeTextFilter::filterDrop(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (edit_->isReadOnly() || !data || !data->hasText() || !takesEdit(data->text().size())) {
+        return false;
+    }
+    const QString dropped = data->text();
+    // Where the pointer is, in a text the field lays out; in a text shown shortened, which has no
+    // places of its own to point at, at its end.
+    const int at =
+        hidden() ? int(edit_->text().size()) : edit_->cursorPositionAt(event->position().toPoint());
+    const int end = int(at + dropped.size());
+    // Dropped from the field itself, the copy comes out selected, as QLineEdit leaves it.
+    edit({{at, 0, dropped}}, event->source() == edit_ ? Selection{at, end} : Selection{end, end});
+    event->acceptProposedAction();
+    return true;
+}
+
+bool LargeTextFilter::filterMiddleButtonPaste() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (edit_->isReadOnly() || !clipboard->supportsSelection()) {
+        return false;
+    }
+    const QString pasted = clipboard->text(QClipboard::Selection);
+    if (!takesEdit(pasted.size())) {
+        return false;
+    }
+    // The press has put the cursor under the pointer, and the paste goes there; in a text shown
+    // shortened, at its end, as a drop does.
+    const int at = hidden() ? int(edit_->text().size()) : edit_->cursorPosition();
+    const int end = int(at + pasted.size());
+    edit({{at, 0, pasted}}, {end, end});
+    return true;
+}
+
+void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
+    QMenu* menu = edit_->createStandardContextMenu();
+    const bool editable = !edit_->isReadOnly();
+    const bool selected = edit_->hasSelectedText();
+    if (ownHistory_) {
+        takeOverAction(menu, "edit-undo", "&Undo", editable && history_.canUndo(),
+                       [this] { undo(); });
+        takeOverAction(menu, "edit-redo", "&Redo", editable && history_.canRedo(),
+                       [this] { redo(); });
+    }
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (editable && takesEdit(pasted.size())) {
+        takeOverAction(menu, "edit-paste", "&Paste", !pasted.isEmpty(),
+                       [this] { replaceSelection(QGuiApplication::clipboard()->text()); });
+    }
+    if (hidden() || takesEdit(0)) {
+        takeOverAction(menu, "edit-cut", "Cu&t", selected && editable,
+                       [this] { copySelection(true); });
+        takeOverAction(menu, "edit-delete", "Delete", selected && editable,
+                       [this] { replaceSelection(QString()); });
+    }
+    if (hidden()) {
+        takeOverAction(menu, "edit-copy", "&Copy", selected, [this] { copySelection(false); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LargeTextFilter::takeOverAction(QMenu* menu, const char* name, const char* text, bool enabled,
+                                     std::function<void()> action) {
+    QAction* item = standardAction(menu, name, text);
+    if (!item) {
+        return;
+    }
+    // QLineEdit connects some of its actions to the field and some to the line control behind it.
+    disconnect(item, &QAction::triggered, nullptr, nullptr);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, std::move(action));
+}
+
+bool LargeTextFilter::takesEdit(qsizetype inserted) const {
+    return ownHistory_ || inserted > kLargeEdit || edit_->selectionLength() > kLargeEdit;
+}
+
+bool LargeTextFilter::hidden() const {
+    return edit_->echoMode() != QLineEdit::Normal;
+}
+
+EditHistory::Selection LargeTextFilter::selection() const {
+    const int cursor = edit_->cursorPosition();
+    if (!edit_->hasSelectedText()) {
+        return {cursor, cursor};
+    }
+    const int start = edit_->selectionStart();
+    const int end = start + edit_->selectionLength();
+    return {cursor == start ? end : start, cursor};
+}
+
+void LargeTextFilter::replaceSelection(const QString& inserted, bool typing) {
+    const Selection now = selection();
+    const int start = std::min(now.anchor, now.cursor);
+    const int length = std::abs(now.cursor - now.anchor);
+    const int after = int(start + inserted.size());
+    edit({{start, length, inserted}}, {after, after}, typing);
+}
+
+void LargeTextFilter::removeRange(qsizetype from, qsizetype to) {
+    edit({{from, to - from, {}}}, {int(from), int(from)});
+}
+
+void LargeTextFilter::copySelection(bool cut) {
+    if (!edit_->hasSelectedText()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(edit_->selectedText());
+    if (cut && !edit_->isReadOnly()) {
+        replaceSelection(QString());
+    }
+}
+
+void LargeTextFilter::edit(const std::vector<EditHistory::Replacement>& replacements,
+                           Selection after, bool typing) {
+    if (!ownHistory_) {
+        adoptFieldHistory();
+    }
+    show(history_.edit(edit_->text(), replacements, selection(), after, typing), after);
+}
+
+void LargeTextFilter::adoptFieldHistory() {
+    struct State {
+        QString text;
+        Selection selection;
+    };
+    showing_ = true;
+    std::vector<State> states{{edit_->text(), selection()}};
+    while (edit_->isUndoAvailable()) {
+        edit_->undo();
+        states.push_back({edit_->text(), selection()});
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        edit_->redo();
+    }
+    showing_ = false;
+    // The field may have left the selection elsewhere on its way back.
+    const Selection now = states.front().selection;
+    edit_->setSelection(now.anchor, now.cursor - now.anchor);
+    seen_ = edit_->text();
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        history_.recordChange(states[i].text, states[i - 1].text, states[i].selection,
+                              states[i - 1].selection);
+    }
+    ownHistory_ = true;
+}
+
+void LargeTextFilter::undo() {
+    if (history_.canUndo()) {
+        const auto [text, selection] = history_.undo(edit_->text());
+        show(text, selection);
+    }
+}
+
+void LargeTextFilter::redo() {
+    if (history_.canRedo()) {
+        const auto [text, selection] = history_.redo(edit_->text());
+        show(text, selection);
+    }
+}
+
+void LargeTextFilter::show(const QString& text, Selection selection) {
+    showing_ = true;
+    // The echo mode must change before the text arrives, or QLineEdit lays it out once more.
+    if (text.size() > kLongestLaidOut) {
+        edit_->setEchoMode(QLineEdit::NoEcho);
+    }
+    edit_->setText(text);
+    if (selection.anchor == selection.cursor) {
+        edit_->setCursorPosition(selection.cursor);
+    } else {
+        edit_->setSelection(selection.anchor, selection.cursor - selection.anchor);
+    }
+    showing_ = false;
+    seen_ = edit_->text();
+}
+
+void LargeTextFilter::noticeChange() {
+    const QString now = edit_->text();
+    const QString before = std::exchange(seen_, now);
+    if (showing_ || (!ownHistory_ && now.size() <= kLongestLaidOut)) {
+        return;
+    }
+    // Some edit of the field's own, by a key this filter leaves to it or by a program such as a
+    // screen reader.
+    const Selection after = selection();
+    history_.recordChange(before, now, {after.cursor, after.cursor}, after);
+    ownHistory_ = true;
+}
+
+void LargeTextFilter::showText() {
+    const QString& text = edit_->text();
+    if (text.size() > kLongestLaidOut) {
+        if (edit_->echoMode() == QLineEdit::Normal) {
+            edit_->setEchoMode(QLineEdit::NoEcho);
+        }
+        summary_->setText(shortenedText(text));
+        // Wide enough for the whole summary, the length at its end above all; the dialog grows
+        // with the field.
+        const int needed = edit_->width() - summaryBox().width() +
+                           summary_->fontMetrics().horizontalAdvance(summary_->text()) + 2;
+        edit_->setMinimumWidth(qMax(plainMinimumWidth_, needed));
+        summary_->setGeometry(summaryBox());
+        summary_->show();
+    } else if (edit_->echoMode() == QLineEdit::NoEcho) {
+        summary_->hide();
+        edit_->setMinimumWidth(plainMinimumWidth_);
+        edit_->setEchoMode(QLineEdit::Normal);
+    }
+}
+
+/// The field's frame and background without its text, which the summary label shows.
+void LargeTextFilter::paintFrame() {
+    QStyleOptionFrame panel;
+    panel.initFrom(edit_);
+    panel.rect = edit_->contentsRect();
+    panel.lineWidth = edit_->hasFrame()
+                          ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit_)
+                          : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    if (edit_->isReadOnly()) {
+        panel.state |= QStyle::State_ReadOnly;
+    }
+    QPainter painter(edit_);
+    edit_->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit_);
+}
+
+/// Where the field's own text would be: inside the frame, past the text margins.
+QRect LargeTextFilter::summaryBox() const {
+    return edit_->rect().marginsRemoved(edit_->textMargins()).adjusted(3, 1, -3, -1);
+}
