@@ -59,6 +59,11 @@ void QtServices::showMessage(QWidget* parent, const QString& text, MessageStyle 
         auto* shown = new WrappingText(text, widestMessageLine(parent), &box);
         delete grid->replaceWidget(standardText, shown);
         standardText->hide();
+#ifdef Q_OS_WIN
+        // Ctrl+C copies a Windows message box, title, text and buttons, from this label.
+        standardText->setTextFormat(Qt::PlainText);
+        standardText->setText(text);
+#endif
         // A row of its own that only holds the box open wide enough for its title.
         grid->addItem(new QSpacerItem(titleRoom(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
