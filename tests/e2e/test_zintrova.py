@@ -21,6 +21,23 @@ from gi.repository import GLib
 
 # The helper module lives beside this script in the source tree, which a test run must not touch.
 sys.dont_write_bytecode = True
+from program_texts import (  # noqa: E402
+    BUSY_CAPTION,
+    CHECK_BUTTON,
+    CHECK_COMMA,
+    CHECK_PROMPT,
+    CREDITS_INDENT,
+    DONE,
+    EARLIER_LIST,
+    GENERATE_BUTTON,
+    GENERATE_COMMA,
+    GENERATE_PROMPT,
+    INVALID,
+    LIST_BELOW_10,
+    SLOW_PRIME,
+    TITLE,
+    VIEW_ITEM,
+)
 from desktop_session import (  # noqa: E402
     DEFAULT_WAIT,
     CaseFailure,
@@ -30,28 +47,6 @@ from desktop_session import (  # noqa: E402
     wait_for,
 )
 
-TITLE = "Zintrova '95"
-BUSY_CAPTION = "Thinking...please wait."
-CHECK_PROMPT = "Which number do you wish to check for primality? (Enter number without commas)"
-GENERATE_PROMPT = (
-    "Generate primes between 2 and what number?  (This may take a while for upper bounds > 10000)"
-    "  These numbers will be saved to primes.txt.  Note that commas should not be included in"
-    " your input."
-)
-CHECK_COMMA = "I said NOT to use commas!  Is that asking too much?"
-GENERATE_COMMA = (
-    "Look...am I asking too much when I request that you not use commas?  Let me repeat: do NOT"
-    " use commas in your input!"
-)
-INVALID = "Invalid input, pal!"
-DONE = "Primes successfully generated"
-GENERATE_BUTTON = "Generate Primes"
-CHECK_BUTTON = "Check a Number for Primality"
-VIEW_ITEM = "View primes.txt"
-CREDITS_INDENT = " " * 9
-
-LIST_BELOW_10 = bytes.fromhex("20 32 20 0D 0A 20 33 20 0D 0A 20 35 20 0D 0A 20 37 20 0D 0A")
-EARLIER_LIST = b" 2 \r\n an earlier list the program must not lose \r\n"
 # Long enough that Esc or Exit always lands while the list is still being made.
 LONG_BOUND = "1000000000"
 
@@ -65,10 +60,6 @@ MESSAGE_WAIT = 20.0
 QUIET_SECONDS = 0.7  # how long "nothing appears" is watched; messages appear within milliseconds
 OPENER_WORDS = "xdg-open: x-terminal-emulator: not found"
 ELLIPSIS = "\u2026"
-# 2^44497 - 1, a prime of 13,395 digits: its check runs long enough to be stopped mid-way.
-if hasattr(sys, "set_int_max_str_digits"):
-    sys.set_int_max_str_digits(0)
-SLOW_PRIME = str(2**44497 - 1)
 
 
 @dataclass(frozen=True)
