@@ -1,9 +1,11 @@
 #include "arithmetic/prime_list_file.hpp"
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -113,6 +115,8 @@ std::string PrimeListFile::ErrorText(int error) {
         return "The list file is a symbolic link of another user's, so it is not followed.";
     case kNotAFile:
         return "Something other than a file is in the list file's place, so it is not replaced.";
+    case kFolderInPlace:
+        return std::generic_category().message(EISDIR);
     default:
         return SystemErrorText(error);
     }

@@ -43,6 +43,9 @@ class PrimeListFile {
     static constexpr int kForeignLink = -6;
     /// Something other than a file or a folder is in the list's place: a device, a pipe.
     static constexpr int kNotAFile = -7;
+    /// A folder is in the list's place. Told in the same words on every system: Windows's own
+    /// words for it are missing from some of its message tables.
+    static constexpr int kFolderInPlace = -8;
 
     /// Opens the folder, removes the temporary files an interrupted earlier run left behind
     /// there, and starts a new temporary file.

@@ -16,9 +16,6 @@ namespace zintrova {
 
 namespace {
 
-// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
-constexpr int kDirectoryNotSupported = 336;
-
 // GetLastError() after a failed call. Never 0, which would read as no failure at all.
 int LastError() {
     const DWORD error = ::GetLastError();
@@ -80,7 +77,7 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     if (old != INVALID_FILE_ATTRIBUTES) {
         hadEarlier_ = (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
         if ((old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            Fail(kDirectoryNotSupported);
+            Fail(kFolderInPlace);
             return;
         }
         if ((old & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -2,10 +2,9 @@
 // argument it was given, as UTF-8 on a line of its own, to the file that ZINTROVA_RECORD names.
 // Everything goes through the wide-character calls, so a name outside the ANSI code page comes
 // through whole or not at all.
-#include <windows.h>
-
 #include <cwchar>
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -38,8 +37,8 @@ int wmain(int argc, wchar_t** argv) {
         return 3;
     }
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written,
-                              nullptr);
+    const BOOL ok =
+        WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
     CloseHandle(file);
     if (!ok || !MoveFileExW(partial.c_str(), record, MOVEFILE_REPLACE_EXISTING)) {
         return 4;

@@ -43,12 +43,12 @@ from wine_session import (  # noqa: E402
     image_size,
     keys,
     screenshot,
-    strong_colour_share,
-    type_text,
+        type_text,
     wait_for,
     window_name,
     windows_named,
     wine_path,
+    yellow_share,
 )
 
 FOLDER_NAME = "Πρώτοι αριθμοί"
@@ -71,6 +71,7 @@ class Zintrova:
         self.list_path = os.path.join(self.folder, "primes.txt")
         self.record = os.path.join(root, "editor-arguments.txt")
         self.shots = args.shots or root
+        os.makedirs(self.shots, exist_ok=True)
         environment = dict(os.environ)
         environment.update(
             WINEPREFIX=args.prefix,
@@ -146,7 +147,7 @@ class Zintrova:
         parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
         if len(parts) < 4 or parts[1] != TITLE + "\n":
             raise CaseFailure(f"the copied message does not read as a message box: {copied!r}")
-        icon = WARNING if strong_colour_share(shot) > 0.002 else NO_ICON
+        icon = WARNING if yellow_share(shot) > 0.002 else NO_ICON
         return box, parts[2][:-1], icon
 
     def expect_message(self, expected, icon):
@@ -286,11 +287,15 @@ def case_looks_like_the_linux_window(z):
     finally:
         linux.terminate()
         linux.wait(10)
-    if image_size(shot) != image_size(linux_shot):
-        raise CaseFailure(f"the main window is {image_size(shot)} under Wine and "
-                          f"{image_size(linux_shot)} on Linux")
-    rmse = difference(shot, linux_shot)
-    print(f"      main window {image_size(shot)} under Wine and on Linux; RMSE {rmse:.3f}")
+    # The two desktops draw frames and menu bars a little differently: the client areas agree
+    # to within a few pixels, and the pictures are compared where they overlap.
+    (width, height), (linux_width, linux_height) = image_size(shot), image_size(linux_shot)
+    if abs(width - linux_width) > 4 or abs(height - linux_height) > 4:
+        raise CaseFailure(f"the main window is {width} x {height} under Wine and "
+                          f"{linux_width} x {linux_height} on Linux")
+    rmse = difference(shot, linux_shot, min(width, linux_width), min(height, linux_height))
+    print(f"      main window {width} x {height} under Wine, {linux_width} x {linux_height} on "
+          f"Linux; RMSE {rmse:.3f} where they overlap")
     if rmse > 0.25:
         raise CaseFailure(f"the two main windows differ by RMSE {rmse:.3f}")
 
@@ -334,13 +339,15 @@ def start_window_manager():
 
 
 def register_editor(args, z):
-    """Makes the stand-in the prefix's editor for .txt files, as the shell looks it up."""
+    """Makes the stand-in the prefix's editor for .txt files, as Windows associates them: the
+    extension names a file type, whose open command starts the editor."""
     command = f'"{wine_path(args.recorder)}" "%1"'
-    subprocess.run(
-        [args.wine, "reg", "add", r"HKCR\txtfile\shell\open\command", "/ve", "/d", command, "/f"],
-        env=z.environment, check=True, timeout=120,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-    )
+    for key, value in ((r"HKCR\.txt", "txtfile"), (r"HKCR\txtfile\shell\open\command", command)):
+        subprocess.run(
+            [args.wine, "reg", "add", key, "/ve", "/d", value, "/f"],
+            env=z.environment, check=True, timeout=120,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        )
 
 
 def main():
@@ -356,6 +363,11 @@ def main():
         "--only", action="append", help="run only the cases whose name contains this text"
     )
     args = parser.parse_args()
+    # The program starts in its working folder, so relative names would lead nowhere.
+    args.program = os.path.abspath(args.program)
+    args.prefix = os.path.abspath(args.prefix)
+    if args.recorder:
+        args.recorder = os.path.abspath(args.recorder)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
     root = tempfile.mkdtemp(prefix="zintrova-wine-e2e-")
     tally = {"passed": 0, "failed": 0}

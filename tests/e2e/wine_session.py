@@ -154,21 +154,23 @@ def image_size(path):
     return int(width), int(height)
 
 
-def strong_colour_share(path):
-    """The share of a picture's pixels that are strongly coloured (neither grey, black nor
-    white): the exclamation icon is the only such thing in a message box."""
+def yellow_share(path):
+    """The share of a picture's pixels that are yellow: in a message box, only the exclamation
+    icon is (the focus frame of its button is blue)."""
     result = subprocess.run(
-        ["convert", path, "-colorspace", "HSL", "-channel", "G", "-separate",
-         "-threshold", "50%", "-format", "%[fx:mean]", "info:"],
+        ["convert", path, "-fx", "(r>0.6 && g>0.45 && b<0.35) ? 1 : 0", "-format", "%[fx:mean]",
+         "info:"],
         capture_output=True, text=True, check=True,
     )
     return float(result.stdout)
 
 
-def difference(first, second):
-    """Root-mean-square difference of two pictures of one size, from 0 (alike) to 1."""
+def difference(first, second, width, height):
+    """Root-mean-square difference of two pictures over their top left width x height pixels,
+    from 0 (alike) to 1."""
+    crop = f"{width}x{height}+0+0"
     result = subprocess.run(
-        ["compare", "-metric", "RMSE", first, second, "null:"],
+        ["compare", "-metric", "RMSE", first + f"[{crop}]", second + f"[{crop}]", "null:"],
         capture_output=True, text=True, check=False,
     )
     # compare prints "absolute (normalised)" on standard error.

@@ -17,14 +17,14 @@ grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers" ||
     problem "not a window (GUI subsystem) program: $(grep '^Subsystem' <<<"$headers")"
 
 # Every DLL it needs must come with Windows itself: none of MinGW's, Qt's or GMP's.
-system_dll='^(advapi32|comdlg32|d3d9|d3d11|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|authz|cfgmgr32|dxguid|mpr|rpcrt4|api-ms-win-[a-z0-9-]+)\.dll$'
+system_dll='^(advapi32|comdlg32|d3d9|d3d11|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|authz|cfgmgr32|shcore|dxguid|mpr|rpcrt4|api-ms-win-[a-z0-9-]+)\.dll$'
 while read -r dll; do
     grep -Eqi "$system_dll" <<<"$dll" || problem "needs a DLL that Windows does not have: $dll"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 
 # The icon group the shell shows, and the version record of the file's Details page.
 wrestool -l "$exe" | grep -q -- '--type=14' || problem "no icon group in the file"
-wrestool -x --type=16 "$exe" >"$work/version.bin" 2>/dev/null || true
+wrestool -x --raw --type=16 "$exe" >"$work/version.bin" 2>/dev/null || true
 [ -s "$work/version.bin" ] || problem "no version record in the file"
 # The record's keys and values are NUL-terminated UTF-16 strings on even offsets, each key behind
 # a few binary length words: read as UTF-16 and split at the NULs, a key ends its piece and its

@@ -341,7 +341,8 @@ void CommandsTest::generateWritesTellsThenOffersView() {
 
     QCOMPARE(readFile(listPath()), list);
     QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
-    QCOMPARE(window_->listPath(), QDir(folder_->path()).absoluteFilePath("primes.txt"));
+    QCOMPARE(window_->listPath(),
+             QDir::toNativeSeparators(QDir(folder_->path()).absoluteFilePath("primes.txt")));
     QVERIFY(QFileInfo(window_->listPath()).isAbsolute());
 }
 
@@ -421,8 +422,9 @@ void CommandsTest::writeFailureIsToldAndWindowStays() {
     click("cmdGenerate");
     QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 2, kWaitMs);
     QCOMPARE(services_->messages[1].text, kDone);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->listPath(),
-                              QDir(folder_->path()).absoluteFilePath("primes.txt"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window_->listPath(),
+        QDir::toNativeSeparators(QDir(folder_->path()).absoluteFilePath("primes.txt")), kWaitMs);
     QCOMPARE(readFile(listPath()), QByteArray(" 2 \r\n 3 \r\n"));
 }
 
@@ -544,7 +546,8 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds() {
     QCOMPARE(state(), viewOffered ? kIdleWithView : kIdle);
     if (failure == Failure::FolderFlushAfterRename) {
         QCOMPARE(readFile(listPath()).left(10), QByteArray(" 2 \r\n 3 \r\n"));
-        QCOMPARE(window_->listPath(), QDir(folder_->path()).absoluteFilePath("primes.txt"));
+        QCOMPARE(window_->listPath(),
+                 QDir::toNativeSeparators(QDir(folder_->path()).absoluteFilePath("primes.txt")));
     } else if (earlierList) {
         QCOMPARE(readFile(listPath()), kEarlierList);
     } else if (failure != Failure::FolderInTheListsPlace) {

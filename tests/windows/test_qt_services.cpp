@@ -42,6 +42,14 @@ QLabel* shownLabel(QWidget* box) {
     return nullptr;
 }
 
+// On Windows the shell opens the list through its association for .txt files, with no opener of
+// ours in between to stand in for: the end-to-end run under Wine checks that path.
+#ifdef _WIN32
+#define SKIP_WITHOUT_XDG_OPEN() QSKIP("Windows opens the list through its own file associations")
+#else
+#define SKIP_WITHOUT_XDG_OPEN() static_cast<void>(0)
+#endif
+
 /// A stand-in for the desktop's opener, put first on PATH: a real script in a real folder.
 class StandInOpener {
   public:
@@ -689,6 +697,7 @@ void QtServicesTest::showMessageWrapsInsideTheScreen() {
     int boxWidth = 0;
     int labelHeight = 0;
     int labelWidth = 0;
+    QFont labelFont;
     guard_->expect([&](QWidget* dialog) {
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         shownText = shownMessage(dialog);
@@ -696,6 +705,7 @@ void QtServicesTest::showMessageWrapsInsideTheScreen() {
         if (QLabel* label = shownLabel(dialog)) {
             labelHeight = label->height();
             labelWidth = label->width();
+            labelFont = label->font();
         }
         qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
     });
@@ -704,9 +714,11 @@ void QtServicesTest::showMessageWrapsInsideTheScreen() {
 
     QCOMPARE(shownText, text);
     QVERIFY2(boxWidth <= screen.width(), qPrintable(QString::number(boxWidth)));
-    // The label is tall enough for every line of the text, wrapped at the label's own width.
-    const QFontMetrics metrics(owner.font());
-    QVERIFY2(labelHeight >= lines * metrics.lineSpacing(),
+    // The label is tall enough for every line of the text, wrapped at the label's own width, in
+    // its own font: Windows gives message boxes a font of their own, with a leading between
+    // lines that the text's layout does not add.
+    const QFontMetrics metrics(labelFont);
+    QVERIFY2(labelHeight >= lines * metrics.height(),
              qPrintable(QStringLiteral("%1 px high").arg(labelHeight)));
     if (lines > 1 && !text.contains(QLatin1Char('\n'))) {
         QVERIFY(metrics.horizontalAdvance(text) > labelWidth);
@@ -759,6 +771,7 @@ void QtServicesTest::openInEditor_data() {
 }
 
 void QtServicesTest::openInEditor() {
+    SKIP_WITHOUT_XDG_OPEN();
     QFETCH(QByteArray, opener);
     QFETCH(Opened, outcome);
     QFETCH(QString, words);
@@ -810,6 +823,9 @@ void QtServicesTest::openInEditorHandsOverTheFilesOwnName_data() {
 }
 
 void QtServicesTest::openInEditorHandsOverTheFilesOwnName() {
+#ifdef _WIN32
+    SKIP_WITHOUT_XDG_OPEN();
+#else
     QFETCH(QByteArray, folderName);
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
@@ -835,6 +851,7 @@ void QtServicesTest::openInEditorHandsOverTheFilesOwnName() {
     std::filesystem::remove_all(folder);
     QCOMPARE(reason, QStringLiteral("untouched"));
     QCOMPARE(opened, QByteArray::fromStdString(list.native()));
+#endif
 }
 
 void QtServicesTest::openInEditorExplainsAMissingFile() {
@@ -856,6 +873,7 @@ void QtServicesTest::openInEditorExplainsAMissingFile() {
 }
 
 void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
+    SKIP_WITHOUT_XDG_OPEN();
     // This opener holds on until the test lets it go, then fails: only an open call that
     // returned at once, with the opener still running, lets the test reach that point.
     QTemporaryDir folder;
@@ -889,9 +907,7 @@ void QtServicesTest::openInEditorLeavesTheEditorAlive_data() {
 
 void QtServicesTest::openInEditorLeavesTheEditorAlive() {
     QFETCH(bool, programEnds);
-#ifdef _WIN32
-    QSKIP("Windows hands the file to its own file associations, with no opener to watch");
-#endif
+    SKIP_WITHOUT_XDG_OPEN();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString list = folder.filePath(QStringLiteral("primes.txt"));
