@@ -98,50 +98,7 @@ QPushButton* dialogButton(QWidget* dialog, QDialogButtonBox::StandardButton whic
     return box ? box->button(which) : nullptr;
 }
 
-/// The ways a user pastes into a field.
-enum class PasteBy { CtrlV, ShiftInsert, ContextMenu, MiddleButton };
-
-/// Puts the text where the way of pasting takes it from, then pastes it into the field as the
-/// user would.
-void pasteInto(QLineEdit* field, PasteBy how, const QString& text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    switch (how) {
-    case PasteBy::CtrlV:
-        clipboard->setText(text);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        break;
-    case PasteBy::ShiftInsert:
-        clipboard->setText(text);
-        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
-        break;
-    case PasteBy::ContextMenu: {
-        clipboard->setText(text);
-        const QPoint at = field->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
-        QApplication::sendEvent(field, &event);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QAction* paste = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->text().startsWith(QLatin1String("&Paste"))) {
-                paste = action;
-            }
-        }
-        QVERIFY(paste);
-        QVERIFY(paste->isEnabled());
-        paste->trigger();
-        menu->close();
-        break;
-    }
-    case PasteBy::MiddleButton:
-        // Where the pointer is pressed is where the text goes: at the end of the field's text.
-        clipboard->setText(text, QClipboard::Selection);
-        QTest::mouseClick(field, Qt::MiddleButton, {},
-                          QPoint(field->width() - 4, field->height() / 2));
-        break;
-    }
-}
-
+/// Chooses the item of the field's context menu that is named `name`, as the user would.
 void triggerMenuAction(QLineEdit* field, const QString& name) {
     const QPoint at = field->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
@@ -158,6 +115,35 @@ void triggerMenuAction(QLineEdit* field, const QString& name) {
     QVERIFY2(chosen->isEnabled(), qPrintable(name));
     chosen->trigger();
     menu->close();
+}
+
+/// The ways a user pastes into a field.
+enum class PasteBy { CtrlV, ShiftInsert, ContextMenu, MiddleButton };
+
+/// Puts the text where the way of pasting takes it from, then pastes it into the field as the
+/// user would.
+void pasteInto(QLineEdit* field, PasteBy how, const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (how) {
+    case PasteBy::CtrlV:
+        clipboard->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case PasteBy::ShiftInsert:
+        clipboard->setText(text);
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PasteBy::ContextMenu:
+        clipboard->setText(text);
+        triggerMenuAction(field, QStringLiteral("&Paste"));
+        break;
+    case PasteBy::MiddleButton:
+        // Where the pointer is pressed is where the text goes: at the end of the field's text.
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(field, Qt::MiddleButton, {},
+                          QPoint(field->width() - 4, field->height() / 2));
+        break;
+    }
 }
 
 /// Runs the steps on the field as the user would and gives its text after each one. A step is
