@@ -21,6 +21,9 @@ set(CPACK_STRIP_FILES ON)
 # One Start-menu entry, named as the window is.
 set(CPACK_PACKAGE_EXECUTABLES zintrova95 "Zintrova '95")
 
+# A 64-bit installer for a 64-bit program: it runs where the program runs, with no 32-bit layer
+# beneath it (which a 64-bit Wine lacks), and its $PROGRAMFILES64 is the real one.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME "Zintrova '95")
 set(CPACK_NSIS_DISPLAY_NAME "Zintrova '95")
 # A 64-bit program goes to the 64-bit Program Files folder.

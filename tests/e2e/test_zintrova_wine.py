@@ -112,9 +112,17 @@ class Zintrova:
         wait_for(what, lambda: self.caption() == TITLE and not self.popups())
 
     def open_prompt(self, access_key):
-        focus(self.main_id)
-        keys(access_key)
-        return wait_for("the prompt", lambda: self.popups(), 10)[0]
+        """Presses the access key until a prompt opens: a key pressed while Wine is still
+        handing focus over from another window can go nowhere."""
+        for attempt in range(3):
+            focus(self.main_id)
+            keys(access_key)
+            try:
+                return wait_for("the prompt", lambda: self.popups(), 5 * (attempt + 1))[0]
+            except CaseFailure:
+                if attempt == 2:
+                    raise
+        return None
 
     def command(self, access_key, text, paste=False):
         """Opens a prompt by its access key and answers it with text, typed or pasted."""
@@ -139,10 +147,20 @@ class Zintrova:
         screenshot(box, shot)
         sentinel = "zintrova-e2e: not copied"
         self.clipboard.put(sentinel)
-        keys("ctrl+c")
-        copied = wait_for(
-            "the message to be copied", lambda: (t := clipboard_text()) != sentinel and t, 10
-        )
+        # Wine takes the X clipboard over on the first copy, which can miss a key pressed early.
+        for attempt in range(3):
+            focus(box)
+            keys("ctrl+c")
+            try:
+                copied = wait_for(
+                    "the message to be copied",
+                    lambda: (t := clipboard_text()) != sentinel and t,
+                    5 * (attempt + 1),
+                )
+                break
+            except CaseFailure:
+                if attempt == 2:
+                    raise
         # Title, text and buttons, each closed by a line of dashes. Windows ends lines in CR LF.
         parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
         if len(parts) < 4 or parts[1] != TITLE + "\n":

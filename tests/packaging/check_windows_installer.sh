@@ -65,7 +65,10 @@ shortcuts=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*.lnk' -ipat
     problem "the Add/Remove Programs entry shows no icon of the program"
 users_lists_untouched "installing"
 
-# The installed program answers one check, then exits, in the user's working folder.
+# The installed program answers one check, then exits, in the user's working folder. It runs on
+# a display of its own, so the Wine processes started on this one must be gone first: the
+# clipboard it is read through belongs to the display Wine's desktop process started on.
+wineserver -w
 sh "$runner" 300 "$e2e" --wine "$wine" --program "$target/zintrova95.exe" --prefix "$WINEPREFIX" \
     --folder "$work/work folder" --only "check not prime" --only "exits" ||
     problem "the installed program did not answer as it should"
