@@ -185,7 +185,7 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
         }
     }
     if (result.status == Status::Failed)
-        result.reason = PrimeListFile::ErrorText(file->error());
+        result.reason = file->Reason();
     result.replaced = result.status == Status::Failed && file->replaced();
     result.earlierKept = result.status != Status::Written && !file->replaced() &&
                          file->hadEarlier() && file->error() != PrimeListFile::kFolderGone;

@@ -117,9 +117,25 @@ std::string PrimeListFile::ErrorText(int error) {
         return "Something other than a file is in the list file's place, so it is not replaced.";
     case kFolderInPlace:
         return std::generic_category().message(EISDIR);
+    case kFolderNotWritable:
+        return "You may not write in the list's folder, so the list cannot be made there.";
     default:
         return SystemErrorText(error);
     }
+}
+
+std::string PrimeListFile::Reason() const {
+    if (error() != kFolderNotWritable)
+        return ErrorText(error());
+    return "You may not write in the folder " + notWritableFolder_ +
+           ", so the list cannot be made there. Start the program from a folder of your own.";
+}
+
+void PrimeListFile::NameFolderIfNotWritable(std::string folder) {
+    if (!IsAccessDenied(error()))
+        return;
+    notWritableFolder_ = std::move(folder);
+    error_.store(kFolderNotWritable);
 }
 
 void PrimeListFile::Fail(int error) {

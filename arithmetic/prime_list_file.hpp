@@ -46,6 +46,9 @@ class PrimeListFile {
     /// A folder is in the list's place. Told in the same words on every system: Windows's own
     /// words for it are missing from some of its message tables.
     static constexpr int kFolderInPlace = -8;
+    /// The user may not make files in the list's folder (a program folder, say), which Reason()
+    /// names: the system's "Permission denied" alone leaves the user guessing which folder.
+    static constexpr int kFolderNotWritable = -9;
 
     /// Opens the folder, removes the temporary files an interrupted earlier run left behind
     /// there, and starts a new temporary file.
@@ -91,6 +94,8 @@ class PrimeListFile {
     /// The words for an error() value, in UTF-8: this program's own for its own values, the
     /// system's for the others.
     static std::string ErrorText(int error);
+    /// The words for this file's error(), naming the folder where it is kFolderNotWritable.
+    std::string Reason() const;
 
     /// Every temporary file's name starts with this, followed by kRandomChars letters and digits.
     static std::string TempPrefix(const std::string& name) { return "." + name + ".zintrova-"; }
@@ -117,6 +122,9 @@ class PrimeListFile {
 
   private:
     static std::string SystemErrorText(int error);
+    /// After CreateTemp: a refusal to make a file in the folder becomes kFolderNotWritable.
+    void NameFolderIfNotWritable(std::string folder);
+    static bool IsAccessDenied(int error);
     std::string NewTempName() const;
     void RemoveLeftovers();
 
@@ -124,6 +132,7 @@ class PrimeListFile {
     std::string tempName_; // empty while the file has no name
     std::string target_;   // the list's name in its folder, where the links end
     std::filesystem::path path_;
+    std::string notWritableFolder_; // UTF-8 on Windows, the path's own bytes elsewhere
     bool hadEarlier_ = false;
     std::uint64_t freed_ = 0;
 #ifdef _WIN32

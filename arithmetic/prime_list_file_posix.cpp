@@ -78,6 +78,10 @@ std::filesystem::path FolderNow(int folder, const struct stat& opened) {
 
 const int PrimeListFile::kTooLarge = EFBIG;
 
+bool PrimeListFile::IsAccessDenied(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 std::string PrimeListFile::SystemErrorText(int error) {
     return std::generic_category().message(error);
 }
@@ -133,6 +137,9 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     listMode_ = hadEarlier_ ? (old.st_mode & 0777) : (0666 & ~CurrentUmask());
     RemoveLeftovers();
     CreateTemp();
+    // Where the links end, which is the folder the user has to do something about.
+    const std::filesystem::path where = FolderNow(dir_, dir);
+    NameFolderIfNotWritable(where.empty() ? path_.parent_path().native() : where.native());
 }
 
 PrimeListFile::~PrimeListFile() {

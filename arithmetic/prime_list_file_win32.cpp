@@ -39,6 +39,10 @@ std::filesystem::path Beside(const std::filesystem::path& file, const std::strin
 
 const int PrimeListFile::kTooLarge = ERROR_FILE_TOO_LARGE;
 
+bool PrimeListFile::IsAccessDenied(int error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
 // In the user's language, which the narrow FormatMessageA of some runtimes would garble.
 std::string PrimeListFile::SystemErrorText(int error) {
     wchar_t* text = nullptr;
@@ -87,6 +91,8 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     }
     RemoveLeftovers();
     CreateTemp();
+    const std::wstring shown = path_.parent_path().make_preferred().wstring();
+    NameFolderIfNotWritable(Utf8(shown.data(), static_cast<int>(shown.size())));
 }
 
 // Marked for deletion while still open, so that it goes the moment its handle closes: a

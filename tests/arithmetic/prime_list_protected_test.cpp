@@ -146,7 +146,10 @@ TEST_P(LinkedList, GoesWhereTheLinkLeadsOrIsRefused) {
     WaitForListReleases();
 
     EXPECT_EQ(StatusName(result.status), *c.reason == '\0' ? "Written" : "Failed");
-    EXPECT_EQ(result.reason, c.reason);
+    std::string reason = c.reason;
+    if (const auto at = reason.find("{root}"); at != std::string::npos)
+        reason.replace(at, 6, std::filesystem::canonical(root.path()).native());
+    EXPECT_EQ(result.reason, reason);
     if (*c.listAt != '\0') {
         EXPECT_EQ(ReadFile(root / c.listAt), kNewList);
         EXPECT_EQ(ReadFile(result.path), kNewList);
@@ -247,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kReadOnlyText,
                  "",
                  {{"lists/primes.txt", kOldList}}},
-        // The user may write the list but not its folder, where the new list must be made.
+        // The user may write the list but not its folder, where the new list must be made; the
+        // folder named is the one the link leads into, not the working folder.
         LinkCase{"IntoAFolderTheUserMayNotWrite",
                  [](const std::filesystem::path& root) {
                      std::filesystem::create_directory(root / "lists");
@@ -256,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ::chmod((root / "lists").c_str(), 0755);
                      Link("../lists/primes.txt", root / "work" / "primes.txt");
                  },
-                 "Permission denied",
+                 "You may not write in the folder {root}/lists, so the list cannot be made "
+                 "there. Start the program from a folder of your own.",
                  "",
                  {{"lists/primes.txt", kOldList}},
                  true},

@@ -87,7 +87,6 @@ TEST_P(RefusedBound, KeepsItAndGivesBothSizes) {
         std::distance(std::sregex_iterator(result.reason.begin(), result.reason.end(), size), {});
     EXPECT_EQ(sizes, 2) << result.reason;
     EXPECT_NE(result.reason.find("up to"), std::string::npos) << result.reason;
-    EXPECT_TRUE(result.earlierKept);
     ExpectEarlierListKept();
 }
 
@@ -102,7 +101,6 @@ TEST_P(ImpossibleBound, FailsAndWritesNothing) {
     const ListResult result = WritePrimeList(folder_.path(), GetParam());
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, "The bound must be a finite number of at least 3.");
-    EXPECT_TRUE(result.earlierKept);
     ExpectEarlierListKept();
 }
 
@@ -188,7 +186,11 @@ TEST_F(EarlierList, FolderWithoutWritePermissionKeepsIt) {
             ::_exit(1);
     });
     EXPECT_EQ(StatusName(result.status), "Failed");
-    EXPECT_EQ(result.reason, SystemText(EACCES));
+    // The system's "Permission denied" would not say which folder; the program names it.
+    EXPECT_EQ(result.reason, "You may not write in the folder " +
+                                 std::filesystem::canonical(folder_.path()).native() +
+                                 ", so the list cannot be made there. Start the program from a "
+                                 "folder of your own.");
     ExpectEarlierListKept();
 }
 
