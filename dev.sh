@@ -37,13 +37,22 @@ install_missing() {
 }
 
 # apt-get source needs the source lines that Debian's images leave out: the same archives as the
-# binary lines, as Types: deb-src.
+# binary lines, as Types: deb-src. Whether apt has read them is asked of apt itself, so a line
+# written by a run whose update was interrupted is read again by the next run's update; a line
+# whose update fails is taken away again.
 enable_source_packages() {
     local list=/etc/apt/sources.list.d/zintrova95-deb-src.sources
-    [ -f "$list" ] && return 0
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-        as_root tee "$list" >/dev/null
-    as_root apt-get update
+    [ -n "$(apt-cache showsrc --only-source gmp 2>/dev/null)" ] && return 0
+    if [ ! -f "$list" ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            as_root tee "$list.new" >/dev/null
+        as_root mv "$list.new" "$list"
+    fi
+    if ! as_root apt-get update || [ -z "$(apt-cache showsrc --only-source gmp 2>/dev/null)" ]; then
+        as_root rm -f "$list"
+        echo "apt could not read Debian's source packages; the next run tries again" >&2
+        return 1
+    fi
 }
 
 # Prints the prefix of GMP for MinGW, building it first when the cache does not have it.

@@ -11,17 +11,20 @@ if [ "${1:-}" = --cached ]; then
     cached_only=true
     shift
 fi
-cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/cache.sh"
 version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
-prefix=$cache/gmp-mingw/${version//:/_}
-if [ -f "$prefix/lib/libgmpxx.a" ] && [ -f "$prefix/include/gmpxx.h" ]; then
+cache_prefix "${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}" gmp-mingw "$version" \
+    "$0" "$here/cache.sh"
+if cache_complete; then
     echo "$prefix"
     exit 0
 fi
 $cached_only && exit 1
+cache_begin
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$partial"' EXIT
 cd "$work"
 apt-get source --download-only "gmp=$version" >&2
 dpkg-source -x gmp_*.dsc src >&2
@@ -30,13 +33,16 @@ cd src
 mkdir -p doc
 printf 'all:\ninstall:\ncheck:\nclean:\ndistclean:\n.PHONY: all install check clean distclean\n' \
     >doc/Makefile.in
+# The prefix written into gmp.pc and the .la files names the folder the build installs into,
+# not the cache's final name; nothing here reads them.
 ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static --enable-cxx \
     CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
-    --prefix="$prefix.partial" >&2
+    --prefix="$partial" >&2
 make -j"$(nproc)" >&2
-rm -rf "$prefix.partial"
 make install >&2
-# Renamed only when whole, so a stopped build never passes for a finished one.
-# The prefix written into gmp.pc still names .partial; nothing here reads it.
-mv "$prefix.partial" "$prefix"
-echo "$prefix"
+# The licences travel with every copy of a program linked against it, as Debian recorded them.
+mkdir -p "$partial/notices/gmp"
+cp COPYING* README debian/copyright "$partial/notices/gmp/"
+printf '%s\n' "$(sed -n 's/^AC_INIT(\[GNU MP\], *GMP_VERSION.*//p' configure.ac)" >/dev/null
+dpkg-parsechangelog -l debian/changelog -S Version >"$partial/notices/gmp/debian-version"
+cache_finish
