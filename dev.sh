@@ -3,7 +3,8 @@
 #   ./dev.sh start     install what is missing, build, and start the program
 #   ./dev.sh test      install what is missing, build, and run every test
 #   ./dev.sh windows   install what is missing, then build the Windows program, its installer
-#                      and its portable zip into build-mingw
+#                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX and
+#                      ZINTROVA_QT_PREFIX name libraries of your own to link instead of the cache's
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -55,8 +56,13 @@ enable_source_packages() {
     fi
 }
 
-# Prints the prefix of GMP for MinGW, building it first when the cache does not have it.
+# Prints the prefix of GMP for MinGW, building it first when the cache does not have it; or the
+# prefix in ZINTROVA_GMP_PREFIX, a GMP of the user's own (a modified one, to relink the program).
 gmp_for_mingw() {
+    if [ -n "${ZINTROVA_GMP_PREFIX:-}" ]; then
+        echo "$ZINTROVA_GMP_PREFIX"
+        return
+    fi
     if ! cmake/mingw/build-gmp.sh --cached "$CACHE" >/dev/null; then
         enable_source_packages >&2
         echo "== building GMP for MinGW into $CACHE (once)" >&2
@@ -65,8 +71,12 @@ gmp_for_mingw() {
 }
 
 # Prints the prefix of Qt for MinGW, building it first (about half an hour) when the cache does
-# not have it.
+# not have it; or the prefix in ZINTROVA_QT_PREFIX, as for GMP.
 qt_for_mingw() {
+    if [ -n "${ZINTROVA_QT_PREFIX:-}" ]; then
+        echo "$ZINTROVA_QT_PREFIX"
+        return
+    fi
     if ! cmake/mingw/build-qt.sh --cached "$CACHE" >/dev/null; then
         enable_source_packages >&2
         echo "== building Qt for MinGW into $CACHE (once, about half an hour)" >&2
@@ -118,7 +128,7 @@ run_tests() {
     # display of their own; the end-to-end run compares its window with the Linux program's.
     build_windows -DZINTROVA_LINUX_PROGRAM="$PWD/build/windows/zintrova95"
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir build-mingw --output-on-failure --label-regex wine
+        ctest --test-dir build-mingw --output-on-failure --label-regex 'wine|mingw'
 
     CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_FUZZ=ON \
         -DZINTROVA_GUI=OFF -DBUILD_TESTING=OFF -DZINTROVA_BENCH=OFF

@@ -4,8 +4,35 @@ if(NOT ZINTROVA_GUI)
   return()
 endif()
 
-# The program and its licence sit side by side in the installation folder, as Windows programs do.
+# The program and its licence sit side by side in the installation folder, as Windows programs do,
+# with the notices of the libraries linked into it.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+# The notices are made from the link map of the program just linked, so they name exactly what
+# is inside it, with the licences and attributions kept beside the Qt and GMP that were built.
+if(ZINTROVA_QT_PREFIX AND ZINTROVA_GMP_PREFIX)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(link_map ${PROJECT_BINARY_DIR}/zintrova95.map)
+  set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+  target_link_options(zintrova95 PRIVATE -Wl,-Map=${link_map})
+  add_custom_command(TARGET zintrova95 POST_BUILD
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/mingw/third-party-notices.py
+      --map ${link_map} --qt ${ZINTROVA_QT_PREFIX} --gmp ${ZINTROVA_GMP_PREFIX} --out ${notices}
+    BYPRODUCTS ${notices}
+    COMMENT "Writing the third-party notices of zintrova95.exe from its link map"
+    VERBATIM)
+  install(FILES ${notices} DESTINATION .)
+endif()
+
+# The installer's licence page: ours, and where the others are.
+set(installer_licence ${PROJECT_BINARY_DIR}/installer-licence.txt)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE our_licence)
+file(WRITE ${installer_licence} "${our_licence}
+Zintrova '95 contains libraries of others, each under its own licence: Qt and GMP under the
+GNU Lesser General Public License version 3, and the MinGW-w64 and GCC runtimes under theirs.
+Their notices and full licence texts are installed beside the program, in
+THIRD-PARTY-NOTICES.txt, and are in the portable zip as well.
+")
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -16,10 +43,20 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Check numbers for primality and list prim
 set(CPACK_PACKAGE_FILE_NAME zintrova95-1.00-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Zintrova95")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Zintrova95")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${installer_licence})
 set(CPACK_STRIP_FILES ON)
-# One Start-menu entry, named as the window is.
-set(CPACK_PACKAGE_EXECUTABLES zintrova95 "Zintrova '95")
+# One Start-menu entry, named as the window is, that starts the program in the Documents folder
+# of whoever starts it: the list goes to the working folder, and a standard user may write no
+# file in Program Files. NSIS makes a shortcut's working folder of $OUTDIR, which the shell
+# expands for each user when the shortcut starts; it is set by hand, as SetOutPath would create
+# a folder of that literal name, and put back for the shortcuts that follow. (Backslashes are
+# doubled twice: once for this file, once for the CPack configuration it is written into.)
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  StrCpy $OUTDIR '%USERPROFILE%\\\\Documents'
+  CreateShortCut `$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Zintrova '95.lnk` '$INSTDIR\\\\zintrova95.exe' '' '$INSTDIR\\\\zintrova95.exe' 0
+  StrCpy $OUTDIR $INSTDIR")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete `$SMPROGRAMS\\\\$MUI_TEMP\\\\Zintrova '95.lnk`")
 
 # A 64-bit installer for a 64-bit program: it runs where the program runs, with no 32-bit layer
 # beneath it (which a 64-bit Wine lacks), and its $PROGRAMFILES64 is the real one.

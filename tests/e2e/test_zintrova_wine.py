@@ -82,8 +82,17 @@ class Zintrova:
             ZINTROVA_RECORD=wine_path(self.record),
         )
         self.environment = environment
+        # As the folder's name reads to the program, which may differ from the Z: drive's.
+        self.windows_folder = args.windows_folder or wine_path(self.folder)
+        # Started as its users start it, through its Start-menu shortcut, whose working folder
+        # the shell sets; or by its path, in the folder given.
+        command = (
+            [args.wine, "start", "/wait", "/unix", args.shortcut]
+            if args.shortcut
+            else [args.wine, args.program]
+        )
         self.running = WineProgram(
-            args.wine, args.program, self.folder, environment, os.path.join(root, "program.log")
+            command, self.folder, environment, os.path.join(root, "program.log")
         )
         self.clipboard = Clipboard()
         self.main_id = None
@@ -233,10 +242,25 @@ def case_view_opens_the_list(z):
     wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
     with open(z.record, encoding="utf-8") as f:
         arguments = f.read().splitlines()
-    expected = wine_path(z.list_path)
+    expected = z.windows_folder + "\\primes.txt"
     if arguments != [expected]:
         raise CaseFailure(f"the editor was given {arguments!r}, expected [{expected!r}]")
     z.wait_idle("the window to stay idle after View")
+
+
+def case_unwritable_folder_keeps_the_list(z):
+    before = sorted(os.listdir(z.folder))
+    z.command("alt+g", "10")
+    z.expect_message(
+        "The prime list could not be written.  The earlier list is kept.\n\n"
+        f"You may not write in the folder {z.windows_folder}, so the list cannot be made there."
+        " Start the program from a folder of your own.",
+        WARNING,
+    )
+    if z.list_bytes() != EARLIER_LIST:
+        raise CaseFailure(f"the earlier list changed: {z.list_bytes()!r}")
+    if sorted(os.listdir(z.folder)) != before:
+        raise CaseFailure(f"the folder held {before}, now {sorted(os.listdir(z.folder))}")
 
 
 def case_escape_stops_a_list(z):
@@ -343,6 +367,13 @@ CASES = (
 )
 
 
+# For a program started in a folder the user may not write, which holds an earlier list.
+UNWRITABLE_FOLDER_CASES = [
+    ("Generate in a folder the user may not write names it", case_unwritable_folder_keeps_the_list),
+    ("Alt+F then E exits with status 0", case_exit),
+]
+
+
 def start_window_manager():
     manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -371,7 +402,14 @@ def register_editor(args, z):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wine", required=True)
-    parser.add_argument("--program", required=True, help="zintrova95.exe")
+    parser.add_argument("--program", help="zintrova95.exe, started by its path")
+    parser.add_argument("--shortcut", help="a shortcut (.lnk) to start the program through")
+    parser.add_argument("--windows-folder", help="the working folder's name as Windows gives it")
+    parser.add_argument(
+        "--unwritable-folder",
+        action="store_true",
+        help="the working folder holds an earlier list, in a folder the user may not write",
+    )
     parser.add_argument("--prefix", required=True, help="the Wine prefix to run in")
     parser.add_argument("--recorder", help="a stand-in editor to register for .txt files")
     parser.add_argument("--folder", help="the working folder (default: a new Greek-named one)")
@@ -381,8 +419,11 @@ def main():
         "--only", action="append", help="run only the cases whose name contains this text"
     )
     args = parser.parse_args()
+    if bool(args.program) == bool(args.shortcut):
+        parser.error("give either --program or --shortcut")
     # The program starts in its working folder, so relative names would lead nowhere.
-    args.program = os.path.abspath(args.program)
+    if args.program:
+        args.program = os.path.abspath(args.program)
     args.prefix = os.path.abspath(args.prefix)
     if args.recorder:
         args.recorder = os.path.abspath(args.recorder)
@@ -398,7 +439,7 @@ def main():
             with open(z.list_path, "wb") as f:
                 f.write(EARLIER_LIST)
         z.start()
-        for name, case in CASES:
+        for name, case in UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES:
             if args.only and not any(part in name for part in args.only):
                 continue
             started = time.monotonic()

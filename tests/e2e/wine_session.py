@@ -92,9 +92,8 @@ class Clipboard:
 class WineProgram:
     """One run of a Windows program under Wine, in a working folder of its own."""
 
-    def __init__(self, wine, program, folder, environment, log_path):
-        self.wine = wine
-        self.program = program
+    def __init__(self, command, folder, environment, log_path):
+        self.command = command
         self.folder = folder
         self.environment = environment
         self.log_path = log_path
@@ -103,7 +102,7 @@ class WineProgram:
     def start(self):
         self.log = open(self.log_path, "ab")
         self.process = subprocess.Popen(
-            [self.wine, self.program],
+            self.command,
             cwd=self.folder,
             env=self.environment,
             stdin=subprocess.DEVNULL,

@@ -2,8 +2,11 @@
 # Makes the Windows installer and the portable zip, then installs, runs and uninstalls the
 # program silently under Wine in a Wine prefix made for the purpose, as a user would on Windows.
 # A primes.txt the user wrote, beside the program or in a working folder, must come through
-# untouched.
-#   check_windows_installer.sh CPACK BUILD_DIR WORK_DIR WINE E2E_RUNNER E2E_SCRIPT
+# untouched. Both carry the notices of the libraries inside the program, naming the versions
+# that were built. Then a standard user, who may not write the installed folder, starts the
+# program from its Start-menu shortcut and gets the list in their own Documents folder; started
+# by a double-click inside the installed folder, it names that folder and leaves it as it was.
+#   check_windows_installer.sh CPACK BUILD_DIR WORK_DIR WINE E2E_RUNNER E2E_SCRIPT RECORDER
 set -euo pipefail
 cpack=$1
 build=$2
@@ -11,10 +14,29 @@ work=$3
 wine=$4
 runner=$5
 e2e=$6
+recorder=$7
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
+chmod 755 "$work"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+tester=zintrova-tester
+# Outside the build folder, which may lie where the user may not look (under /root, say).
+tester_home=$(mktemp -d "${TMPDIR:-/tmp}/zintrova-tester.XXXXXX")
+tester_prefix=$tester_home/prefix
+as_tester() {
+    runuser -u "$tester" -- env -i PATH="$PATH" HOME="$tester_home" USER="$tester" \
+        LOGNAME="$tester" WINEPREFIX="$tester_prefix" WINEDEBUG=-all \
+        WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 "$@"
+}
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    if [ -d "$tester_prefix" ]; then
+        as_tester wineserver -k 2>/dev/null || true
+    fi
+    rm -rf "$WINEPREFIX" "$tester_home"
+}
+trap cleanup EXIT
 fail=0
 problem() {
     echo "$*"
@@ -34,6 +56,34 @@ done
 echo "installer $(stat -c %s "$installer") bytes, portable zip $(stat -c %s "$portable") bytes"
 unzip -l "$portable" | grep -Eq ' zintrova95-1\.00-win64/zintrova95\.exe$' ||
     problem "the zip holds no zintrova95.exe: $(unzip -l "$portable")"
+
+# The notices name every library inside the program, at the versions this build used.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+qt_version=$(sed -n 's/.*QT_VERSION_STR *"\(.*\)".*/\1/p' "$(cached ZINTROVA_QT_PREFIX)/include/QtCore/qtcore-config.h")
+gmp_version=$(awk '/#define __GNU_MP_VERSION(_MINOR|_PATCHLEVEL)? /{v = v (v ? "." : "") $3} END {print v}' \
+    "$(cached ZINTROVA_GMP_PREFIX)/include/gmp.h")
+check_notices() {
+    local file=$1 where=$2 name
+    if [ ! -s "$file" ]; then
+        problem "no THIRD-PARTY-NOTICES.txt $where"
+        return
+    fi
+    for name in "Qt $qt_version (" "GMP $gmp_version:" "Freetype 2 2." "HarfBuzz-NG" "LibPNG" \
+        "Data Compression Library (zlib)" "PCRE2 10." "Double Conversion" "BLAKE2" \
+        "g++-mingw-w64-x86-64-posix" "mingw-w64-x86-64-dev" "winpthreads" \
+        "GCC RUNTIME LIBRARY EXCEPTION" "GNU LESSER GENERAL PUBLIC LICENSE" \
+        "GNU GENERAL PUBLIC LICENSE"; do
+        grep -qF -- "$name" "$file" || problem "the notices $where do not name $name"
+    done
+    # Nothing that the program does not link: Qt is built without JPEG images and Markdown.
+    for name in "Independent JPEG Group" "MD4C"; do
+        ! grep -qF -- "$name" "$file" || problem "the notices $where name $name, which is not linked"
+    done
+}
+unzip -p "$portable" zintrova95-1.00-win64/THIRD-PARTY-NOTICES.txt >"$work/zip-notices.txt" || true
+check_notices "$work/zip-notices.txt" "in the zip"
 
 # Files the user wrote before the program came: one where it will be installed, one in a folder
 # the user works in.
@@ -57,8 +107,28 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zintrova
 wineserver -w
 [ -f "$target/zintrova95.exe" ] || problem "no zintrova95.exe in C:\\Program Files\\Zintrova95"
 [ -f "$target/Uninstall.exe" ] || problem "no uninstaller beside the program"
-shortcuts=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*.lnk' -ipath '*zintrova*')
-[ -n "$shortcuts" ] || problem "no Start-menu shortcut"
+check_notices "$target/THIRD-PARTY-NOTICES.txt" "in the installed folder"
+cmp -s "$target/THIRD-PARTY-NOTICES.txt" "$work/zip-notices.txt" ||
+    problem "the installer and the zip carry different notices"
+
+# The Start-menu entry starts the installed program, with its icon, in the Documents folder of
+# whoever starts it.
+start_menu_entry() {
+    find "$1/drive_c" -path '*Start Menu*' -name "Zintrova '95.lnk"
+}
+check_shortcut() {
+    local shortcut expected
+    shortcut=$(start_menu_entry "$1")
+    if [ "$(printf '%s\n' "$shortcut" | grep -c .)" -ne 1 ]; then
+        problem "expected one Start-menu entry \"Zintrova '95\", found: $shortcut"
+        return
+    fi
+    expected=$(printf '%s\n' 'target: C:\Program Files\Zintrova95\zintrova95.exe' \
+        'working folder: %USERPROFILE%\Documents' 'icon: C:\Program Files\Zintrova95\zintrova95.exe')
+    [ "$(python3 "$here/read_shortcut.py" "$shortcut" | grep -E '^(target|working folder|icon):')" = "$expected" ] ||
+        problem "the Start-menu entry reads $(python3 "$here/read_shortcut.py" "$shortcut"), expected $expected"
+}
+check_shortcut "$WINEPREFIX"
 "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
     problem "no entry in Add/Remove Programs ($uninstall_key)"
 "$wine" reg query "$uninstall_key" /v DisplayIcon 2>/dev/null | grep -qi 'zintrova95\.exe' ||
@@ -74,6 +144,13 @@ sh "$runner" 300 "$e2e" --wine "$wine" --program "$target/zintrova95.exe" --pref
     problem "the installed program did not answer as it should"
 users_lists_untouched "running the program"
 
+# The portable zip works where it is unpacked: started there, it writes its list beside itself.
+unzip -q "$portable" -d "$work/unpacked"
+unpacked=$work/unpacked/zintrova95-1.00-win64
+sh "$runner" 300 "$e2e" --wine "$wine" --program "$unpacked/zintrova95.exe" --prefix "$WINEPREFIX" \
+    --folder "$unpacked" --only "generate bound 10" --only "exits" ||
+    problem "the program unpacked from the zip did not write its list beside itself"
+
 # The uninstaller copies itself away and runs from there; wineserver -w waits for it.
 "$wine" "$target/Uninstall.exe" /S
 wineserver -w
@@ -85,4 +162,49 @@ left=$(find "$WINEPREFIX/drive_c" -iname '*zintrova*' ! -path "$target")
 if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
     problem "the Add/Remove Programs entry is still there"
 fi
+wineserver -k 2>/dev/null || true
+
+# A standard user: a Unix user of their own, whose Wine prefix they own but whose installed
+# program folder belongs to another, as an administrator's installation does on Windows, where
+# a standard user may create no file in Program Files.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED the standard user's checks: making a user of their own needs root"
+    exit "$fail"
+fi
+id "$tester" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$tester"
+# What the user runs is copied where they may read it.
+kit=$tester_home/kit
+mkdir -p "$tester_home/Documents" "$kit"
+cp "$installer" "$recorder" "$runner" "$(dirname "$e2e")"/*.py "$kit/"
+chmod 755 "$tester_home"
+chown -R "$tester:" "$tester_home"
+runner=$kit/$(basename "$runner")
+e2e=$kit/$(basename "$e2e")
+recorder=$kit/$(basename "$recorder")
+as_tester xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+    '"$0" wineboot -i >/dev/null 2>&1 && "$0" "$1" /S && wineserver -w' "$wine" "$kit/$(basename "$installer")" ||
+    problem "the standard user's installation failed"
+installed=$tester_prefix/drive_c/Program\ Files/Zintrova95
+chown -R root:root "$installed"
+chmod -R go-w "$installed"
+check_shortcut "$tester_prefix"
+documents=$tester_home/Documents
+as_tester sh "$runner" 300 "$e2e" --wine "$wine" --shortcut "$(start_menu_entry "$tester_prefix")" \
+    --prefix "$tester_prefix" --recorder "$recorder" --folder "$documents" \
+    --windows-folder "C:\\users\\$tester\\Documents" \
+    --only "generate bound 10" --only "View opens" --only "exits" ||
+    problem "started from the Start menu, the program did not write its list to Documents"
+[ ! -e "$installed/primes.txt" ] || problem "started from the Start menu, a list came beside the program"
+
+# A double-click on the program in its folder starts it there: Generate names the folder, and
+# leaves it and its earlier list as they were.
+printf ' 2 \r\n an earlier list the program must not lose \r\n' >"$installed/primes.txt"
+chmod 666 "$installed/primes.txt"
+before=$(ls -la --time-style=full-iso "$installed")
+as_tester sh "$runner" 300 "$e2e" --wine "$wine" --program "$installed/zintrova95.exe" \
+    --prefix "$tester_prefix" --folder "$installed" \
+    --windows-folder 'C:\Program Files\Zintrova95' --unwritable-folder ||
+    problem "started in a folder the user may not write, the program did not say so"
+[ "$(ls -la --time-style=full-iso "$installed")" = "$before" ] ||
+    problem "the installed folder changed: $(ls -la "$installed")"
 exit "$fail"
