@@ -1025,6 +1025,15 @@ void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        if (openerWaits) {
+            // The program leaves a running opener's QProcess undeleted when it ends, on purpose:
+            // deleting it would kill the opener, and the editor with it. A sanitizer build's
+            // leak check would count that as a leak and fail the program.
+            QStringList options = environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                      .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+            options << QStringLiteral("detect_leaks=0");
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), options.join(QLatin1Char(':')));
+        }
         environment.insert(end == WatchEnd::ProgramEnds
                                ? QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END")
                                : QStringLiteral("ZINTROVA_TEST_OPEN_THEN_STAY"),
