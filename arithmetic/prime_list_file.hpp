@@ -31,8 +31,9 @@ class PrimeListFile {
     /// error() values for failures this program words itself; no system error number is negative.
     /// The folder was moved or deleted while the list was written.
     static constexpr int kFolderGone = -1;
-    /// The earlier list is write-protected, which this program honours even where the system
-    /// would let the list be replaced.
+    /// The earlier list is write-protected: by its mode, which this program honours even where
+    /// the system would let the list be replaced; on POSIX also by an access control list, or
+    /// by an attribute that keeps it unchanged (immutable, append-only).
     static constexpr int kReadOnly = -2;
     /// Another program holds the earlier list open in a way that forbids replacing it.
     static constexpr int kInUse = -3;

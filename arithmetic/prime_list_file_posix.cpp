@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -51,8 +52,8 @@ bool InGroup(gid_t group) {
     return std::find(groups.begin(), groups.begin() + (got > 0 ? got : 0), group) != groups.end();
 }
 
-// Whether the file's rights let the caller write it. Read from its mode rather than asked of
-// the system, which lets root write anything: a file its owner made read-only is meant to stay.
+// Whether the file's mode lets the caller write it. Root counts as the owner here, although the
+// system lets root write anything: a file its owner made read-only is meant to stay.
 bool WritableByMode(const struct stat& file) {
     const uid_t user = ::geteuid();
     if (user == 0 || user == file.st_uid)
@@ -60,6 +61,25 @@ bool WritableByMode(const struct stat& file) {
     if (InGroup(file.st_gid))
         return (file.st_mode & S_IWGRP) != 0;
     return (file.st_mode & S_IWOTH) != 0;
+}
+
+// Whether the system itself refuses to let the caller write the file, or replace it: an access
+// control list that denies writing, or an attribute that keeps the file as it is (immutable,
+// append-only). The mode tells neither, and a rename over such a file is refused only after the
+// whole list was written. Asked without opening the file, so no read right is needed. Where the
+// system cannot say, the rename is left to find out.
+bool RefusedBySystem(int folder, const std::string& name) {
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
+        return true;
+#ifdef STATX_ATTR_IMMUTABLE
+    constexpr std::uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    struct statx found {};
+    if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, 0, &found) == 0 &&
+        (found.stx_attributes & found.stx_attributes_mask & kUnchangeable) != 0)
+        return true;
+#endif
+    return false;
 }
 
 // Where an open folder is now, by the system's own account; empty where it cannot tell, or
@@ -121,14 +141,15 @@ PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string na
     dirDevice_ = dir.st_dev;
     dirInode_ = dir.st_ino;
     // A rename cannot put a file in a folder's place, and must not put one in a device's; and a
-    // list its owner protected stays. Said now rather than after the writing.
+    // list its owner protected, or the system keeps, stays. Said now rather than after the
+    // writing.
     const struct stat& old = place.found;
     hadEarlier_ = S_ISREG(old.st_mode);
     if (old.st_mode != 0 && !hadEarlier_) {
         Fail(S_ISDIR(old.st_mode) ? EISDIR : kNotAFile);
         return;
     }
-    if (hadEarlier_ && !WritableByMode(old)) {
+    if (hadEarlier_ && (!WritableByMode(old) || RefusedBySystem(dir_, target_))) {
         Fail(kReadOnly);
         return;
     }
@@ -230,7 +251,11 @@ bool PrimeListFile::Commit() {
     if (tempName_.empty() && !LinkAnonymous())
         return false;
     if (::renameat(dir_, tempName_.c_str(), dir_, target_.c_str()) != 0) {
-        Fail(errno);
+        // The list may have been protected after it was looked at: then that is the reason.
+        const int error = errno;
+        const bool protectedSince =
+            (error == EPERM || error == EACCES) && RefusedBySystem(dir_, target_);
+        Fail(protectedSince ? kReadOnly : error);
         return false;
     }
     tempName_.clear();

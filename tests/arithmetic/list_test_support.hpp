@@ -1,6 +1,7 @@
 #pragma once
 #include "arithmetic/prime_list.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #ifndef _WIN32
 #include <pwd.h>
 #include <sys/wait.h>
@@ -94,7 +100,8 @@ inline std::string StatusName(ListResult::Status status) {
 
 #ifndef _WIN32
 /// Runs a generation in a child process prepared by `prepare`, since limits and identities
-/// belong to a whole process. The child reports its result through a pipe.
+/// belong to a whole process. The child reports its result through a pipe: the status, whether
+/// the earlier list was kept, and the reason.
 template <typename Prepare>
 ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Prepare prepare) {
     int fds[2];
@@ -105,7 +112,8 @@ ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Pr
         ::close(fds[0]);
         prepare();
         const ListResult result = WritePrimeList(folder, bound);
-        const std::string report = std::to_string(static_cast<int>(result.status)) + result.reason;
+        const std::string report = std::to_string(static_cast<int>(result.status)) +
+                                   (result.earlierKept ? "1" : "0") + result.reason;
         [[maybe_unused]] auto written = ::write(fds[1], report.data(), report.size());
         ::_exit(0);
     }
@@ -117,9 +125,11 @@ ListResult GenerateInChild(const std::filesystem::path& folder, double bound, Pr
     ::close(fds[0]);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
-    if (pid < 0 || !WIFEXITED(wstatus) || report.empty())
+    if (pid < 0 || !WIFEXITED(wstatus) || report.size() < 2)
         return {ListResult::Status::Failed, "the child did not report", {}};
-    return {static_cast<ListResult::Status>(report[0] - '0'), report.substr(1), {}};
+    ListResult result{static_cast<ListResult::Status>(report[0] - '0'), report.substr(2), {}};
+    result.earlierKept = report[1] == '1';
+    return result;
 }
 
 /// Whether a generation can be run as the user "nobody": as root, who must give up root to meet
@@ -136,6 +146,49 @@ inline auto BecomeNobody(const passwd* nobody) {
     };
 }
 
+#endif
+
+#ifdef __linux__
+/// An attribute of a file's, as chattr sets it (FS_IMMUTABLE_FL, FS_APPEND_FL), taken off
+/// again when this goes, so that the file can be removed. Setting it takes root, and a file
+/// system that keeps such attributes.
+class FileAttribute {
+  public:
+    FileAttribute(const std::filesystem::path& file, int flag) : file_(file), flag_(flag) {
+        error_ = Change(true);
+    }
+    ~FileAttribute() {
+        if (error_ == 0)
+            Change(false);
+    }
+    FileAttribute(const FileAttribute&) = delete;
+    FileAttribute& operator=(const FileAttribute&) = delete;
+
+    /// The system's reason where the attribute could not be set; empty where it was.
+    std::string error() const {
+        return error_ == 0 ? std::string() : std::generic_category().message(error_);
+    }
+
+  private:
+    int Change(bool on) const {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        int flags = 0;
+        int error = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            error = errno;
+        flags = on ? flags | flag_ : flags & ~flag_;
+        if (error == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            error = errno;
+        ::close(fd);
+        return error;
+    }
+
+    std::filesystem::path file_;
+    int flag_;
+    int error_ = 0;
+};
 #endif
 
 } // namespace zintrova::test

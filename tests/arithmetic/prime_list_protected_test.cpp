@@ -1,4 +1,5 @@
-// What the user set up around the list is honoured. A list made read-only is kept, and so is a
+// What the user set up around the list is honoured. A list made read-only is kept, whether by
+// its mode, by an access control list or by an attribute that keeps it unchanged, and so is a
 // list another program holds open; each refusal says why, in the same words on every system.
 // A symbolic link named primes.txt takes the list to where it leads and stays a link; a link
 // that leads nowhere, or round in a loop, or onto something that is no file, is refused.
@@ -18,8 +19,16 @@
 #endif
 #include <windows.h>
 #else
+#include <atomic>
+#include <new>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #endif
 
 namespace zintrova {
@@ -36,27 +45,89 @@ constexpr const char* kNewList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n";
 constexpr const char* kReadOnlyText =
     "The list file is read-only, so the new list may not replace it.";
 
-// How the user protects the earlier list. What it returns is held until the generation ends.
+// How the user protects the earlier list. What protect returns is held until the generation
+// ends; `cannot` says why this machine cannot protect it so, and is empty where it did.
+struct Protected {
+    std::shared_ptr<void> held;
+    std::string cannot;
+};
+
 struct Protection {
     const char* name;
-    std::function<std::shared_ptr<void>(const std::filesystem::path& list)> protect;
+    std::function<Protected(const std::filesystem::path& list)> protect;
     const char* reason;
+    // Run as a user of no privilege, whom the system holds to every right: "nobody", for root.
+    bool asNobody = false;
 };
+
+void PrintTo(const Protection& p, std::ostream* out) {
+    *out << p.name;
+}
+
+#ifndef _WIN32
+// How many temporary files a generation made, in this process or in a child forked from it:
+// each is locked as it is made, so the lock counts them.
+class TempFilesMade {
+  public:
+    TempFilesMade() {
+        void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        count_ = shared == MAP_FAILED ? nullptr : new (shared) std::atomic<int>(0);
+        PrimeListFile::SetLock(Lock);
+    }
+    ~TempFilesMade() {
+        PrimeListFile::SetLock(nullptr);
+        if (count_ != nullptr)
+            ::munmap(count_, sizeof(std::atomic<int>));
+        count_ = nullptr;
+    }
+    TempFilesMade(const TempFilesMade&) = delete;
+    TempFilesMade& operator=(const TempFilesMade&) = delete;
+
+    int count() const { return count_ != nullptr ? count_->load() : -1; }
+
+  private:
+    static int Lock(int fd, int operation) {
+        if (count_ != nullptr)
+            ++*count_;
+        return ::flock(fd, operation);
+    }
+    static inline std::atomic<int>* count_ = nullptr;
+};
+#endif
 
 class ProtectedList : public ::testing::TestWithParam<Protection> {};
 
 TEST_P(ProtectedList, IsKeptAndTheReasonSaid) {
+    const Protection& p = GetParam();
     const TempFolder folder;
     const std::filesystem::path list = folder / "primes.txt";
     WriteFile(list, kOldList);
     ListResult result;
+#ifdef _WIN32
     {
-        const std::shared_ptr<void> held = GetParam().protect(list);
+        const Protected set = p.protect(list);
         result = WritePrimeList(folder.path(), 10);
     }
+#else
+    const passwd* nobody = test::NobodyIfRoot();
+    if (p.asNobody && ::geteuid() == 0 && nobody == nullptr)
+        GTEST_SKIP() << "running as root and there is no user \"nobody\" to become";
+    ::chmod(folder.path().c_str(), 0777);
+    const TempFilesMade made;
+    {
+        const Protected set = p.protect(list);
+        if (!set.cannot.empty())
+            GTEST_SKIP() << set.cannot;
+        result = p.asNobody ? test::GenerateInChild(folder.path(), 10, test::BecomeNobody(nobody))
+                            : WritePrimeList(folder.path(), 10);
+    }
+    // Refused at the start: nothing was written to be thrown away.
+    EXPECT_EQ(made.count(), 0);
+#endif
     WaitForListReleases();
     EXPECT_EQ(StatusName(result.status), "Failed");
-    EXPECT_EQ(result.reason, GetParam().reason);
+    EXPECT_EQ(result.reason, p.reason);
     EXPECT_TRUE(result.earlierKept);
     EXPECT_FALSE(result.replaced);
     EXPECT_EQ(ReadFile(list), kOldList);
@@ -73,7 +144,7 @@ const Protection kReadOnly{"ReadOnly",
                                    list, std::filesystem::perms::owner_read |
                                              std::filesystem::perms::group_read |
                                              std::filesystem::perms::others_read);
-                               return std::shared_ptr<void>();
+                               return Protected();
                            },
                            kReadOnlyText};
 
@@ -86,11 +157,112 @@ const Protection kHeldOpen{
             ::CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
-        return std::shared_ptr<void>(file, [](HANDLE h) { ::CloseHandle(h); });
+        return Protected{std::shared_ptr<void>(file, [](HANDLE h) { ::CloseHandle(h); }), ""};
     },
     "Another program has the list file open, so the new list may not replace it."};
 INSTANTIATE_TEST_SUITE_P(Ways, ProtectedList, ::testing::Values(kReadOnly, kHeldOpen),
                          [](const auto& info) { return std::string(info.param.name); });
+#elif defined(__linux__)
+// Runs a tool of the system's, its arguments passed as they are; its exit status, or -1.
+int Run(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The mode lets nobody's group write the list, and an access control list takes that back for
+// nobody alone, as setfacl leaves it. Only root can give the list to nobody's group.
+const Protection kAclDenied{"WriteDeniedByAnAccessControlList",
+                            [](const std::filesystem::path& list) {
+                                const passwd* nobody = test::NobodyIfRoot();
+                                if (nobody == nullptr)
+                                    return Protected{nullptr, "only root can give the list to "
+                                                              "another user's group"};
+                                EXPECT_EQ(::chown(list.c_str(), 0, nobody->pw_gid), 0);
+                                EXPECT_EQ(::chmod(list.c_str(), 0664), 0);
+                                const int set = Run({"setfacl", "-m", "u:nobody:r", list.string()});
+                                EXPECT_NE(set, -1) << "setfacl, from Debian's acl, is needed";
+                                if (set != 0)
+                                    return Protected{nullptr, "this file system keeps no access "
+                                                              "control lists"};
+                                return Protected();
+                            },
+                            kReadOnlyText, true};
+
+// Immutable, or open for appending only, as chattr makes a file: the system refuses to let it
+// be replaced, root included.
+Protection Attribute(const char* name, int flag) {
+    return {name,
+            [flag](const std::filesystem::path& list) {
+                auto attribute = std::make_shared<test::FileAttribute>(list, flag);
+                if (!attribute->error().empty())
+                    return Protected{nullptr, "the attribute cannot be set here (it takes root "
+                                              "and a file system that keeps it): " +
+                                                  attribute->error()};
+                return Protected{attribute, ""};
+            },
+            kReadOnlyText};
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProtectedList,
+                         ::testing::Values(kReadOnly, kAclDenied,
+                                           Attribute("Immutable", FS_IMMUTABLE_FL),
+                                           Attribute("AppendOnly", FS_APPEND_FL)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The list made immutable after the writer looked at it, while the new list is written: the
+// rename is refused, and the earlier list is kept and said to be read-only.
+class ListProtectedWhileWritten : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        PrimeListFile::SetLink(nullptr);
+        attribute_.reset();
+    }
+
+    // Protects the list at the writer's first attempt to name its temporary file, which comes
+    // after the writer looked at the list and before the rename.
+    static int ProtectThenLink(int fromFolder, const char* from, int toFolder, const char* to,
+                               int flags) {
+        if (!attribute_)
+            attribute_ = std::make_unique<test::FileAttribute>(list_, FS_IMMUTABLE_FL);
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    }
+
+    static inline std::filesystem::path list_;
+    static inline std::unique_ptr<test::FileAttribute> attribute_;
+};
+
+TEST_F(ListProtectedWhileWritten, IsKeptAndTheReasonSaid) {
+    const TempFolder folder;
+    list_ = folder / "primes.txt";
+    WriteFile(list_, kOldList);
+    {
+        const test::FileAttribute probe(list_, FS_IMMUTABLE_FL);
+        if (!probe.error().empty())
+            GTEST_SKIP() << "the list cannot be made immutable here (it takes root and a file "
+                            "system that keeps the attribute): "
+                         << probe.error();
+    }
+    PrimeListFile::SetLink(ProtectThenLink);
+    const ListResult result = WritePrimeList(folder.path(), 10);
+    WaitForListReleases();
+    ASSERT_TRUE(attribute_);
+    EXPECT_EQ(attribute_->error(), "");
+    attribute_.reset();
+    EXPECT_EQ(StatusName(result.status), "Failed");
+    EXPECT_EQ(result.reason, kReadOnlyText);
+    EXPECT_TRUE(result.earlierKept);
+    EXPECT_FALSE(result.replaced);
+    EXPECT_EQ(ReadFile(list_), kOldList);
+    EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
+}
 #else
 INSTANTIATE_TEST_SUITE_P(Ways, ProtectedList, ::testing::Values(kReadOnly),
                          [](const auto& info) { return std::string(info.param.name); });

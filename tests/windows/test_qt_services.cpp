@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -257,6 +258,8 @@ class QtServicesTest : public QObject {
     void openInEditorNeverWaitsForTheOpener();
     void openInEditorLeavesTheEditorAlive_data();
     void openInEditorLeavesTheEditorAlive();
+    void openInEditorKeepsNothingOfTheEditorsWords_data();
+    void openInEditorKeepsNothingOfTheEditorsWords();
     void endProgramLeavesTheEventLoop();
 
   private:
@@ -932,6 +935,136 @@ void QtServicesTest::openInEditorLeavesTheEditorAlive() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 5000);
 }
 
+namespace {
+enum class WatchEnd { WatchTimesOut, ProgramEnds, ProgramIsKilled };
+
+/// TMPDIR set to a folder of the test's own while this lives, for this process and its children.
+class OwnTempFolder {
+  public:
+    OwnTempFolder() : saved_(qgetenv("TMPDIR")), wasSet_(qEnvironmentVariableIsSet("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder_.path()));
+    }
+    ~OwnTempFolder() {
+        if (wasSet_) {
+            qputenv("TMPDIR", saved_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+    OwnTempFolder(const OwnTempFolder&) = delete;
+    OwnTempFolder& operator=(const OwnTempFolder&) = delete;
+
+    bool isValid() const { return folder_.isValid(); }
+    /// Everything in it, and the bytes each holds.
+    QStringList contents() const {
+        QStringList found;
+        QDirIterator it(folder_.path(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            found << QStringLiteral("%1 (%2 bytes)").arg(it.fileName()).arg(it.fileInfo().size());
+        }
+        return found;
+    }
+
+  private:
+    QTemporaryDir folder_; // made before TMPDIR points into it
+    QByteArray saved_;
+    bool wasSet_;
+};
+} // namespace
+
+// What View hears from the opener is also the standard error of the editor it starts, which may
+// write to it for days. Nothing of it may be left in the temporary folder, whenever and however
+// the program ends, nor may the editor's words pile up anywhere after the watch, while the editor
+// lives on. The opener either starts the editor and ends, or waits on it.
+void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords_data() {
+    QTest::addColumn<bool>("openerWaits");
+    QTest::addColumn<WatchEnd>("end");
+    QTest::newRow("opener ended, watch over") << false << WatchEnd::WatchTimesOut;
+    QTest::newRow("opener ended, program ended") << false << WatchEnd::ProgramEnds;
+    QTest::newRow("opener waits, program ended within the watch") << true << WatchEnd::ProgramEnds;
+    QTest::newRow("opener waits, program killed within the watch")
+        << true << WatchEnd::ProgramIsKilled;
+}
+
+void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
+    QFETCH(bool, openerWaits);
+    QFETCH(WatchEnd, end);
+    SKIP_WITHOUT_XDG_OPEN();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("primes.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // The editor waits for the word to go, pours out 4 MiB of complaints, then tells how much its
+    // standard error holds, and that it lived through it.
+    const QByteArray editor =
+        "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        "head -c 4194304 /dev/zero >&2; stat -L -c %s /proc/self/fd/2 > \"$0.kept\"; "
+        "echo 'editor: still here' >&2; touch \"$0.survived\"";
+    StandInOpener standIn(openerWaits ? "touch \"$0.started\"; " + editor
+                                      : "( " + editor + " ) & touch \"$0.started\"; exit 0");
+    QVERIFY(standIn.ready());
+    const OwnTempFolder temp;
+    QVERIFY(temp.isValid());
+
+    if (end == WatchEnd::WatchTimesOut) {
+        QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
+                                       [](const QString&) {}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
+        // The watch lasts 5 s.
+        QTest::qWait(5500);
+    } else {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Qt's own runtime folder would otherwise be made in the temporary folder.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        if (openerWaits) {
+            // The program leaves a running opener's QProcess undeleted when it ends, on purpose:
+            // deleting it would kill the opener, and the editor with it. A sanitizer build's
+            // leak check would count that as a leak and fail the program.
+            QStringList options = environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                      .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+            options << QStringLiteral("detect_leaks=0");
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), options.join(QLatin1Char(':')));
+        }
+        environment.insert(end == WatchEnd::ProgramEnds
+                               ? QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END")
+                               : QStringLiteral("ZINTROVA_TEST_OPEN_THEN_STAY"),
+                           list);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        if (end == WatchEnd::ProgramIsKilled) {
+            program.kill();
+        }
+        QVERIFY(program.waitForFinished(10000));
+        if (end == WatchEnd::ProgramEnds) {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+        }
+    }
+    QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
+    QFile go(standIn.file("xdg-open.go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 10000);
+    QFile kept(standIn.file("xdg-open.kept"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    // No more than an opener's words could ever need: at most a mebibyte.
+    bool measured = false;
+    const qint64 held = kept.readAll().trimmed().toLongLong(&measured);
+    QVERIFY(measured);
+    QVERIFY2(held <= 1024 * 1024, qPrintable(QString::number(held)));
+    QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
+}
+
 void QtServicesTest::endProgramLeavesTheEventLoop() {
     QWidget window;
     window.show();
@@ -950,15 +1083,20 @@ void QtServicesTest::endProgramLeavesTheEventLoop() {
 
 namespace {
 
-/// A program of its own that asks the desktop to open the list, then ends at once: what View
-/// then Exit make of the real program.
-int openThenEnd(const QString& list) {
+/// A program of its own that asks the desktop to open the list, then ends at once, as View then
+/// Exit make of the real program; or stays until it is killed.
+int openThen(const QString& list, bool end) {
     QtServices services;
     if (!services.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
                                [](const QString&) {})) {
         return 2;
     }
-    QTimer::singleShot(300, [&services] { services.endProgram(); });
+    if (end) {
+        QTimer::singleShot(300, [&services] { services.endProgram(); });
+    } else {
+        // Never the test's to wait for: one that is not killed ends on its own.
+        QTimer::singleShot(30000, [] { QCoreApplication::exit(3); });
+    }
     return QApplication::exec();
 }
 
@@ -967,7 +1105,11 @@ int openThenEnd(const QString& list) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_END"); !list.isEmpty()) {
-        return openThenEnd(list);
+        return openThen(list, true);
+    }
+    if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_STAY");
+        !list.isEmpty()) {
+        return openThen(list, false);
     }
     QtServicesTest test;
     QTEST_SET_MAIN_SOURCE_PATH
