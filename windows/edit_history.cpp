@@ -45,6 +45,8 @@ QString EditHistory::edit(const QString& text, const std::vector<Replacement>& r
     if (continues) {
         last->changes[0].inserted += changes[0].inserted;
         last->after = after;
+        kept_ += changes[0].inserted.size();
+        dropOldest();
         return result;
     }
     push({std::move(changes), before, after, typing});
@@ -94,7 +96,29 @@ std::pair<QString, EditHistory::Selection> EditHistory::redo(const QString& text
     return {result, after};
 }
 
+qsizetype EditHistory::kept(const Step& step) {
+    qsizetype characters = 0;
+    for (const Change& change : step.changes) {
+        characters += change.removed.size() + change.inserted.size();
+    }
+    return characters;
+}
+
 void EditHistory::push(Step step) {
-    undo_.push_back(std::move(step));
+    for (const Step& undone : redo_) {
+        kept_ -= kept(undone);
+    }
     redo_.clear();
+    kept_ += kept(step);
+    undo_.push_back(std::move(step));
+    dropOldest();
+}
+
+void EditHistory::dropOldest() {
+    auto first = undo_.begin();
+    while (kept_ > kMostKept && undo_.end() - first > 1) {
+        kept_ -= kept(*first);
+        ++first;
+    }
+    undo_.erase(undo_.begin(), first);
 }

@@ -6,9 +6,15 @@
 
 /// The undo history of a text of any length. Each step keeps only what its edit changed, so a
 /// step over ten million characters costs what those characters cost, once, and Undo and Redo
-/// rebuild the text from it.
+/// rebuild the text from it. The oldest steps give way once the steps together keep more than
+/// kMostKept characters; the latest step is always kept, however large.
 class EditHistory {
   public:
+    /// Room for the latest few replacements of a text of millions of characters: every
+    /// Select All and Paste of a new 10 MB text would otherwise keep the 20 MB it replaced alive
+    /// until the field goes.
+    static constexpr qsizetype kMostKept = qsizetype(32) * 1024 * 1024;
+
     /// A selection by its fixed end and the cursor; both alike when nothing is selected.
     struct Selection {
         int anchor;
@@ -52,8 +58,12 @@ class EditHistory {
         bool typing = false;
     };
 
+    static qsizetype kept(const Step& step);
     void push(Step step);
+    void dropOldest();
 
     std::vector<Step> undo_;
     std::vector<Step> redo_;
+    // The characters all the steps keep between them.
+    qsizetype kept_ = 0;
 };

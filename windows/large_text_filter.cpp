@@ -1,5 +1,6 @@
 #include "windows/large_text_filter.hpp"
 
+#include "windows/large_text_accessible.hpp"
 #include "windows/shortened_text.hpp"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace {
@@ -23,12 +25,6 @@ namespace {
 // An insertion or removal of more characters than this is made in one step. QLineEdit makes one
 // undo step per character, which for a megabyte kept the window from answering for a second.
 constexpr qsizetype kLargeEdit = 10000;
-
-// A field text longer than this is not laid out: QLineEdit lays out its whole line on every
-// change and measures it again on every paint, even of the blinking cursor, which for ten million
-// characters takes seconds each time, and a fifth of a second for one million. The field then
-// shows the text's two ends and its length instead; the text itself stays whole.
-constexpr qsizetype kLongestLaidOut = 100000;
 
 /// One of the actions of QLineEdit's own context menu: by its name where Qt gives one, else by
 /// its text, translated as QLineEdit translates it.
@@ -41,6 +37,17 @@ QAction* standardAction(QMenu* menu, const char* name, const char* text) {
         }
     }
     return nullptr;
+}
+
+/// Whether QLineEdit pastes the X11 selection for this paste key rather than the clipboard, as it
+/// does for Ctrl+Shift+Insert under the plain X11 key scheme. Qt tells the scheme only through
+/// its key bindings: of the schemes with Ctrl+Shift+Insert for Paste, that one alone has no key
+/// for Replace (KDE's is Ctrl+R, GNOME's Ctrl+H).
+bool pastesSelection(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Insert &&
+           key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+           QKeySequence::keyBindings(QKeySequence::Replace).isEmpty() &&
+           QGuiApplication::clipboard()->supportsSelection();
 }
 
 /// A key that QLineEdit turns into typed text.
@@ -76,6 +83,7 @@ LargeTextFilter::LargeTextFilter(QLineEdit* field)
         noticeChange();
         showText();
     });
+    LargeTextAccessible::install(field);
 }
 
 bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -90,6 +98,10 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
         return filterInputMethod(static_cast<QInputMethodEvent*>(event));
     case QEvent::Drop:
         return filterDrop(static_cast<QDropEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return hidden() && filterPointing(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                filterMiddleButtonPaste();
@@ -126,7 +138,8 @@ bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
             action = [this] { redo(); };
         }
     } else if (key->matches(QKeySequence::Paste)) {
-        const QString pasted = QGuiApplication::clipboard()->text();
+        const QString pasted = QGuiApplication::clipboard()->text(
+            pastesSelection(key) ? QClipboard::Selection : QClipboard::Clipboard);
         if (editable && takesEdit(pasted.size())) {
             action = [this, pasted] { replaceSelection(pasted); };
         }
@@ -206,7 +219,8 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
 
 bool LargeTextFilter::filterDrop(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
-    if (edit_->isReadOnly() || !data || !data->hasText() || !takesEdit(data->text().size())) {
+    if (edit_->isReadOnly() || !data || !data->hasText() ||
+        !takesEdit(data->text().size(), false)) {
         return false;
     }
     const QString dropped = data->text();
@@ -227,7 +241,7 @@ bool LargeTextFilter::filterMiddleButtonPaste() {
         return false;
     }
     const QString pasted = clipboard->text(QClipboard::Selection);
-    if (!takesEdit(pasted.size())) {
+    if (!takesEdit(pasted.size(), false)) {
         return false;
     }
     // The press has put the cursor under the pointer, and the paste goes there; in a text shown
@@ -235,6 +249,32 @@ bool LargeTextFilter::filterMiddleButtonPaste() {
     const int at = hidden() ? int(edit_->text().size()) : edit_->cursorPosition();
     const int end = int(at + pasted.size());
     edit({{at, 0, pasted}}, {end, end});
+    return true;
+}
+
+bool LargeTextFilter::filterPointing(const QMouseEvent* mouse) {
+    // QLineEdit finds every point of a text it does not show at its start, and would put the
+    // cursor there, unseen, for the next key to type at.
+    if (mouse->type() == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            return false;
+        }
+    } else if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::MiddleButton) {
+        return false;
+    }
+    const QString& text = edit_->text();
+    const int place = int(placeInText(text, shownPlaceAt(mouse->position().toPoint())));
+    const bool extends =
+        mouse->type() == QEvent::MouseMove ||
+        (mouse->modifiers() & Qt::ShiftModifier && mouse->button() == Qt::LeftButton);
+    if (mouse->type() != QEvent::MouseMove) {
+        pressedAt_ = extends ? selection().anchor : place;
+    }
+    if (extends && place != pressedAt_) {
+        edit_->setSelection(pressedAt_, place - pressedAt_);
+    } else {
+        edit_->setCursorPosition(place);
+    }
     return true;
 }
 
@@ -278,8 +318,51 @@ void LargeTextFilter::takeOverAction(QMenu* menu, const char* name, const char* 
     connect(item, &QAction::triggered, this, std::move(action));
 }
 
-bool LargeTextFilter::takesEdit(qsizetype inserted) const {
-    return ownHistory_ || inserted > kLargeEdit || edit_->selectionLength() > kLargeEdit;
+bool LargeTextFilter::takesEdit(qsizetype inserted, bool replacesSelection) const {
+    const qsizetype selected = edit_->selectionLength();
+    // An edit that takes the text past what the field lays out is made here too, so that the
+    // field's own history comes over with it rather than being left behind.
+    const qsizetype after = edit_->text().size() - (replacesSelection ? selected : 0) + inserted;
+    return ownHistory_ || inserted > kLargeEdit || selected > kLargeEdit || after > kLongestLaidOut;
+}
+
+LargeTextFilter* LargeTextFilter::of(const QObject* field) {
+    for (QObject* child : field->children()) {
+        if (auto* filter = dynamic_cast<LargeTextFilter*>(child)) {
+            return filter;
+        }
+    }
+    return nullptr;
+}
+
+bool LargeTextFilter::shortened() const {
+    return hidden();
+}
+
+QString LargeTextFilter::shownText() const {
+    return summary_->text();
+}
+
+int LargeTextFilter::shownPlaceAt(const QPoint& at) const {
+    QTextLayout layout(summary_->text(), summary_->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int x = summary_->mapFrom(edit_, at).x() - summary_->contentsRect().left();
+    return line.xToCursor(x);
+}
+
+QRect LargeTextFilter::shownCharacterRect(int place) const {
+    QTextLayout layout(summary_->text(), summary_->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int left = int(line.cursorToX(place));
+    const int right = int(line.cursorToX(place + 1));
+    const QRect box = summary_->contentsRect();
+    const int height = summary_->fontMetrics().height();
+    const QRect inLabel(box.left() + left, box.center().y() - height / 2, right - left, height);
+    return inLabel.translated(summary_->pos());
 }
 
 bool LargeTextFilter::hidden() const {

@@ -15,6 +15,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 
 /// Keeps an entry field quick with texts of millions of characters, which QLineEdit alone is
 /// not: it records one undo step per character it inserts or removes (seconds and hundreds of
@@ -27,14 +28,32 @@ class QMenu;
 ///    history itself, one entry per edit holding only what the edit changed, and answers Undo
 ///    and Redo from it;
 ///  - shows a text too long to lay out by its two ends and its length instead, while the field
-///    keeps the whole text. Such a text has no places to point at: Home and End still move the
-///    unseen cursor, Delete and Backspace erase one character there, and a drop or a
-///    middle-button paste goes at its end.
-/// The field's text stays the user's whole text throughout, as accessibility tools read it.
+///    keeps the whole text. Only the shown places can be pointed at: a click puts the cursor
+///    where it lands in the shown form (on the length, at the end), a drag selects from there,
+///    Home and End still move the cursor, Delete and Backspace erase one character there, and a
+///    drop or a middle-button paste goes at the end. Accessibility tools read the shown form
+///    too, as a text field (see LargeTextAccessible).
+/// The field's text stays the user's whole text throughout.
 class LargeTextFilter : public QObject {
   public:
+    /// A field text longer than this is not laid out: QLineEdit lays out its whole line on every
+    /// change and measures it again on every paint, even of the blinking cursor, which for ten
+    /// million characters takes seconds each time, and a fifth of a second for one million. The
+    /// field then shows the text's two ends and its length instead; the text itself stays whole.
+    static constexpr qsizetype kLongestLaidOut = 100000;
+
     /// Installs itself on the field, which owns it.
     explicit LargeTextFilter(QLineEdit* field);
+
+    /// The filter installed on the field, if any.
+    static LargeTextFilter* of(const QObject* field);
+    /// Whether the field shows its text shortened, by shownText().
+    bool shortened() const;
+    QString shownText() const;
+    /// The place in shownText() nearest to a point of the field.
+    int shownPlaceAt(const QPoint& at) const;
+    /// Where the character at a place of shownText() is drawn, in the field's coordinates.
+    QRect shownCharacterRect(int place) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,12 +65,13 @@ class LargeTextFilter : public QObject {
     bool filterInputMethod(QInputMethodEvent* event);
     bool filterDrop(QDropEvent* event);
     bool filterMiddleButtonPaste();
+    bool filterPointing(const QMouseEvent* mouse);
     void showContextMenu(const QContextMenuEvent* event);
     void takeOverAction(QMenu* menu, const char* name, const char* text, bool enabled,
                         std::function<void()> action);
 
     /// Whether an edit that inserts this much goes through this filter rather than the field.
-    bool takesEdit(qsizetype inserted) const;
+    bool takesEdit(qsizetype inserted, bool replacesSelection = true) const;
     bool hidden() const;
     Selection selection() const;
 
@@ -81,6 +101,8 @@ class LargeTextFilter : public QObject {
     int plainMinimumWidth_;
     // The text as last seen, to tell what the field's own edits changed.
     QString seen_;
+    // Where the last press put the cursor, for a drag to select from.
+    int pressedAt_ = 0;
     bool showing_ = false;
     bool ownHistory_ = false;
     EditHistory history_;

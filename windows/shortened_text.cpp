@@ -1,21 +1,65 @@
 #include "windows/shortened_text.hpp"
 
 #include <QLocale>
+#include <algorithm>
+
+namespace {
+
+/// How many characters of each end a shortened text shows: none when it is shown whole.
+struct Ends {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+
+Ends shownEnds(const QString& text, qsizetype longest, qsizetype atEachEnd) {
+    if (text.size() <= longest || text.size() <= 2 * atEachEnd) {
+        return {};
+    }
+    Ends ends{atEachEnd, atEachEnd};
+    if (text.at(ends.head - 1).isHighSurrogate()) {
+        ++ends.head;
+    }
+    if (text.at(text.size() - ends.tail).isLowSurrogate()) {
+        ++ends.tail;
+    }
+    return ends;
+}
+
+} // namespace
 
 QString shortenedText(const QString& text, qsizetype longest, qsizetype atEachEnd) {
-    if (text.size() <= longest || text.size() <= 2 * atEachEnd) {
+    const Ends ends = shownEnds(text, longest, atEachEnd);
+    if (ends.head == 0) {
         return text;
-    }
-    qsizetype head = atEachEnd;
-    if (text.at(head - 1).isHighSurrogate()) {
-        ++head;
-    }
-    qsizetype tail = atEachEnd;
-    if (text.at(text.size() - tail).isLowSurrogate()) {
-        ++tail;
     }
     // Grouped with commas in every locale, like the program's other texts.
     const QString length = QLocale(QLocale::English, QLocale::UnitedStates).toString(text.size());
-    return text.left(head) + QChar(0x2026) + text.right(tail) +
+    return text.left(ends.head) + QChar(0x2026) + text.right(ends.tail) +
            QStringLiteral(" (%1 characters)").arg(length);
+}
+
+qsizetype placeInText(const QString& text, qsizetype shownPlace, qsizetype longest,
+                      qsizetype atEachEnd) {
+    const Ends ends = shownEnds(text, longest, atEachEnd);
+    if (ends.head == 0) {
+        return std::clamp<qsizetype>(shownPlace, 0, text.size());
+    }
+    if (shownPlace <= ends.head) {
+        return std::max<qsizetype>(shownPlace, 0);
+    }
+    // Past the ellipsis, one place on.
+    const qsizetype intoTail = shownPlace - ends.head - 1;
+    return text.size() - ends.tail + std::min(intoTail, ends.tail);
+}
+
+qsizetype placeShown(const QString& text, qsizetype place, qsizetype longest, qsizetype atEachEnd) {
+    const Ends ends = shownEnds(text, longest, atEachEnd);
+    if (ends.head == 0) {
+        return std::clamp<qsizetype>(place, 0, text.size());
+    }
+    if (place <= ends.head) {
+        return std::max<qsizetype>(place, 0);
+    }
+    const qsizetype tailStart = text.size() - ends.tail;
+    return ends.head + 1 + std::clamp<qsizetype>(place - tailStart, 0, ends.tail);
 }

@@ -12,3 +12,15 @@ constexpr qsizetype kLongestShownWhole = 200;
 /// never split.
 QString shortenedText(const QString& text, qsizetype longest = kLongestShownWhole,
                       qsizetype atEachEnd = 10);
+
+/// The place in the text that a place in its shortened form stands for: a place in either end
+/// is that place in the text, the ellipsis stands for the hidden middle (its left side for the
+/// end of the first part, its right side for the start of the last), and the length after it for
+/// the text's end.
+qsizetype placeInText(const QString& text, qsizetype shownPlace,
+                      qsizetype longest = kLongestShownWhole, qsizetype atEachEnd = 10);
+
+/// The place in the shortened form where a place in the text is seen: one in the hidden middle,
+/// just after the ellipsis.
+qsizetype placeShown(const QString& text, qsizetype place, qsizetype longest = kLongestShownWhole,
+                     qsizetype atEachEnd = 10);

@@ -1,6 +1,7 @@
 #include "modal_guard.hpp"
 #include "windows/qt_services.hpp"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -220,6 +221,32 @@ QString fieldSummary(QLineEdit* field) {
     return QString();
 }
 
+/// What a screen reader reads of a field: its role, whether as a password, its value, the text
+/// its text interface gives, and where the cursor is in that text.
+struct Reading {
+    QAccessible::Role role = QAccessible::NoRole;
+    bool password = false;
+    QString value;
+    QString text;
+    int cursor = -1;
+};
+
+Reading readField(QLineEdit* field) {
+    Reading reading;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    if (!accessible) {
+        return reading;
+    }
+    reading.role = accessible->role();
+    reading.password = accessible->state().passwordEdit;
+    reading.value = accessible->text(QAccessible::Value);
+    if (QAccessibleTextInterface* text = accessible->textInterface()) {
+        reading.text = text->text(0, text->characterCount());
+        reading.cursor = text->cursorPosition();
+    }
+    return reading;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PasteBy)
@@ -245,6 +272,13 @@ class QtServicesTest : public QObject {
     void askTextEditsAShortenedText();
     void askTextCopiesAndReplacesAShortenedText_data();
     void askTextCopiesAndReplacesAShortenedText();
+    void askTextReadsAsTheTextItShows_data();
+    void askTextReadsAsTheTextItShows();
+    void askTextPutsTheCursorWhereAClickLands_data();
+    void askTextPutsTheCursorWhereAClickLands();
+    void askTextKeepsItsHistoryPastTheLaidOutLength_data();
+    void askTextKeepsItsHistoryPastTheLaidOutLength();
+    void askTextBoundsWhatItsHistoryKeeps();
     void showMessage_data();
     void showMessage();
     void showMessageWrapsInsideTheScreen_data();
@@ -625,6 +659,172 @@ void QtServicesTest::askTextCopiesAndReplacesAShortenedText() {
     }
     QVERIFY(undone == (undoesPaste ? QStringLiteral("12") : whole));
     QVERIFY(answer == undone);
+}
+
+// A screen reader reads the field as a text field whatever its length: a field with no echo
+// reads as an empty password.
+void QtServicesTest::askTextReadsAsTheTextItShows_data() {
+    QTest::addColumn<QString>("pasted");
+    // What a text too long to lay out reads as, and where the cursor at its end is read; none
+    // for a text a plain line edit reads alike.
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("seven digits") << QStringLiteral("1234567") << QString() << -1;
+    QTest::newRow("100,000 digits, shown whole")
+        << QStringLiteral("1234567890").repeated(10000) << QString() << -1;
+    QTest::newRow("150,001 digits")
+        << QStringLiteral("1234567890").repeated(15000) + QStringLiteral("1")
+        << QStringLiteral("1234567890\u20262345678901 (150,001 characters)") << 21;
+    QTest::newRow("150,000 blanks and 1234567")
+        << QString(150000, QLatin1Char(' ')) + QStringLiteral("1234567")
+        << QStringLiteral("          \u2026   1234567 (150,007 characters)") << 21;
+}
+
+void QtServicesTest::askTextReadsAsTheTextItShows() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    Reading expected{QAccessible::EditableText, false, shown, shown, cursor};
+    if (shown.isEmpty()) {
+        QLineEdit plain;
+        plain.setMaxLength(std::numeric_limits<int>::max());
+        plain.show();
+        pasteInto(&plain, PasteBy::CtrlV, pasted);
+        expected = readField(&plain);
+    }
+    Reading seen;
+    guard_->expect([&](QWidget* dialog) {
+        pasteInto(entryField(dialog), PasteBy::CtrlV, pasted);
+        seen = readField(entryField(dialog));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(seen.role, expected.role);
+    QCOMPARE(seen.password, false);
+    QCOMPARE(seen.value.size(), expected.value.size());
+    QVERIFY(seen.value == expected.value);
+    QVERIFY(seen.text == expected.text);
+    QCOMPARE(seen.cursor, expected.cursor);
+    QVERIFY(answer == pasted);
+}
+
+// The user clicks on the shortened form of a text too long to lay out, then types.
+void QtServicesTest::askTextPutsTheCursorWhereAClickLands_data() {
+    // Where the click lands: before this place of the shown form, or with -1 past its end.
+    QTest::addColumn<int>("shownPlace");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("after");
+    // Shown as "          …   1234567 (150,007 characters)".
+    const QString text = QString(150000, QLatin1Char(' ')) + QStringLiteral("1234567");
+    QTest::newRow("past the shown text") << -1 << false << text + "7";
+    QTest::newRow("on the length") << 30 << false << text + "7";
+    QTest::newRow("in the first part") << 3 << false << QString(text).insert(3, "7");
+    QTest::newRow("just after the ellipsis")
+        << 11 << false << QString(text).insert(text.size() - 10, "7");
+    QTest::newRow("before the digits") << 14 << false << QString(text).insert(text.size() - 7, "7");
+    // The cursor was at the end: the selection runs from there.
+    QTest::newRow("with Shift, in the first part") << 3 << true << text.left(3) + "7";
+}
+
+void QtServicesTest::askTextPutsTheCursorWhereAClickLands() {
+    QFETCH(int, shownPlace);
+    QFETCH(bool, shift);
+    QFETCH(QString, after);
+    const QString text = QString(150000, QLatin1Char(' ')) + QStringLiteral("1234567");
+    QString typed;
+    guard_->expect([&](QWidget* dialog) {
+        QLineEdit* field = entryField(dialog);
+        pasteInto(field, PasteBy::CtrlV, text);
+        const QLabel* summary = field->findChild<QLabel*>();
+        QVERIFY(summary);
+        const QString shown = summary->text();
+        QTRY_VERIFY(summary->width() >= summary->fontMetrics().horizontalAdvance(shown));
+        const int x = shownPlace < 0
+                          ? field->width() - 4
+                          : summary->x() + summary->contentsRect().left() +
+                                summary->fontMetrics().horizontalAdvance(shown.left(shownPlace));
+        QTest::mouseClick(field, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
+                          QPoint(x, field->height() / 2));
+        QTest::keyClick(field, Qt::Key_7);
+        typed = field->text();
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable({typed}), readable({after}));
+    QVERIFY(typed == after);
+    QVERIFY(answer == after);
+}
+
+// The field's own small edits take the text past the length it lays out: the steps before stay
+// in the history, as in a plain line edit.
+void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("steps");
+    const auto steps = [](const QString& text) { return text.split(QLatin1Char(' ')); };
+    QTest::newRow("pasted past it")
+        << QStringLiteral("9876543210").repeated(900)
+        << steps(QStringLiteral("1 ^V ^V ^V ^V ^V ^V ^V ^V ^V ^V ^V 2 ^V 3 ^Z ^Z ^Z ^Z ^Z ^Z ^Z ^Z "
+                                "^Z ^Z ^Z ^Z ^Z ^Z ^Z ^Y ^Y"));
+    QTest::newRow("typed past it")
+        << QStringLiteral("9876543210").repeated(1000)
+        << steps(QStringLiteral("^V ^V ^V ^V ^V ^V ^V ^V ^V ^V 5 6 ^Z ^Z ^Z ^Z ^Z ^Z ^Z ^Z ^Z ^Z "
+                                "^Z ^Z ^Y"));
+}
+
+void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength() {
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, steps);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.show();
+    const QStringList expected = editSteps(&plain, steps);
+
+    QStringList seen;
+    guard_->expect([&](QWidget* dialog) {
+        seen = editSteps(entryField(dialog), steps);
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    QCOMPARE(readable(seen), readable(expected));
+    QVERIFY(seen == expected);
+    QVERIFY(answer == expected.last());
+}
+
+// Each Select All and Paste of a new large text would keep the text it replaced for Undo: the
+// oldest of them give way, while the latest can always be taken back.
+void QtServicesTest::askTextBoundsWhatItsHistoryKeeps() {
+    constexpr int kPastes = 20;
+    const auto pastedText = [](int which) { return QString(2000000, QChar(u'a' + which)); };
+    QStringList undone;
+    guard_->expect([&](QWidget* dialog) {
+        QLineEdit* field = entryField(dialog);
+        QTest::keyClicks(field, QStringLiteral("12"));
+        for (int which = 0; which < kPastes; ++which) {
+            field->selectAll();
+            pasteInto(field, PasteBy::CtrlV, pastedText(which));
+        }
+        for (int step = 0; step < kPastes + 2; ++step) {
+            const QString before = field->text();
+            QTest::keySequence(field, QKeySequence::Undo);
+            if (field->text() == before) {
+                break;
+            }
+            undone << field->text();
+        }
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    services_.askText(nullptr, QStringLiteral("Which number?"));
+
+    // Each Undo gives back the text pasted before, as far as the history reaches.
+    QVERIFY(undone.size() >= 1);
+    for (int step = 0; step < undone.size(); ++step) {
+        QVERIFY2(undone[step] == pastedText(kPastes - 2 - step), qPrintable(QString::number(step)));
+    }
+    QVERIFY2(undone.size() < kPastes - 1, qPrintable(QString::number(undone.size())));
 }
 
 void QtServicesTest::showMessage_data() {
