@@ -279,6 +279,15 @@ class Zintrova:
         carry (a carriage return, a megabyte) reach the program."""
         dialog = self.open_prompt(access_key, prompt)
         field = dialog.find("text")
+        shortened = len(text) > LONGEST_LAID_OUT
+        # Too long to lay out: the field shows the text's ends and length, and reads as it shows.
+        summary = f"{text[:10]}{ELLIPSIS}{text[-10:]} ({len(text):,} characters)"
+
+        def pasted():
+            if shortened:
+                return field.text() == summary
+            return field.obj.queryText().characterCount == len(text)
+
         data = text.encode()
         clip = subprocess.Popen(
             ["xclip", "-selection", "clipboard", "-quiet"],
@@ -300,24 +309,22 @@ class Zintrova:
 
             wait_for("the clipboard to hold the text", offered)
             self.running.keys("ctrl+v")
-            wait_for(
-                f"the field to hold the pasted {short(text)}",
-                lambda: field.obj.queryText().characterCount == len(text),
-                MESSAGE_WAIT,
-            )
+            wait_for(f"the field to hold the pasted {short(text)}", pasted, MESSAGE_WAIT)
         finally:
             clip.kill()
             clip.wait(5)
-        if len(text) > LONGEST_LAID_OUT:
-            # Too long to lay out: the field shows the text's ends and length over it instead.
+        if shortened:
             shown = [
                 node.name
                 for node in read_tree(field.obj).find_all("label")
                 if node.showing and node.name
             ]
-            summary = f"{text[:10]}{ELLIPSIS}{text[-10:]} ({len(text):,} characters)"
             if shown != [summary]:
                 raise CaseFailure(f"the field shows {shown!r}, not {summary!r}")
+            # A field that echoes nothing is what Qt would take for a password.
+            role = field.obj.getRoleName()
+            if role != "text":
+                raise CaseFailure(f"the field holding the text reads as {role!r}, not 'text'")
         elif field.obj.queryText().getText(0, 40) != text[:40]:
             raise CaseFailure(f"the field begins {field.text()[:40]!r}, not {text[:40]!r}")
         self.running.keys("Return")
