@@ -27,10 +27,10 @@ wait_for() { # SECONDS WHAT COMMAND...
 
 setsid "$script" "$cache" >"$work/first.log" 2>&1 &
 first=$!
-wait_for 300 "the first build to configure GMP" grep -q "checking build system" "$work/first.log"
+wait_for 300 "the first build to configure GMP" grep -qs "checking build system" "$work/first.log"
 "$script" "$cache" >"$work/second.log" 2>&1 &
 second=$!
-wait_for 60 "the second build to wait for the first" grep -q "waiting for another build" \
+wait_for 60 "the second build to wait for the first" grep -qs "waiting for another build" \
     "$work/second.log"
 kill -9 -- "-$first"
 wait "$first" || true
