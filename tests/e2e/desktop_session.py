@@ -13,7 +13,8 @@ import pyatspi
 from gi.repository import GLib
 
 POLL_SECONDS = 0.05
-DEFAULT_WAIT = 10.0
+# A wait ends as soon as what it waits for is there: the limit only has to outlast a loaded machine.
+DEFAULT_WAIT = 30.0
 
 # A program that stops answering must not stall each accessibility call for the default 15 s.
 pyatspi.setTimeout(2000, 2000)
@@ -126,7 +127,7 @@ def xdotool(*args, timeout=10.0):
 class RunningProgram:
     """One start of the program under test, found on the accessibility bus by its process id."""
 
-    def __init__(self, argv, workdir, env, log_path, start_timeout=20.0):
+    def __init__(self, argv, workdir, env, log_path, start_timeout=DEFAULT_WAIT):
         # Listing the desktop first starts the accessibility bus, so that the program's bridge
         # finds it already running when it starts.
         self.desktop = pyatspi.Registry.getDesktop(0)
