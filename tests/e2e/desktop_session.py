@@ -28,7 +28,9 @@ def wait_for(what, probe, timeout=DEFAULT_WAIT):
     """Polls `probe` until it gives a true value and returns that value.
 
     Fails naming `what` once `timeout` seconds pass. Errors of the accessibility bus count as
-    "not yet": a window may vanish between listing it and reading it.
+    "not yet": a window may vanish between listing it and reading it, and a program busy with a
+    large paste may not answer within the bus's time limit, which pyatspi reports for a question
+    about an object's interfaces as NotImplementedError.
     """
     deadline = time.monotonic() + timeout
     last_error = None
@@ -37,10 +39,11 @@ def wait_for(what, probe, timeout=DEFAULT_WAIT):
             value = probe()
             if value:
                 return value
-        except GLib.Error as error:
+        except (GLib.Error, NotImplementedError) as error:
             last_error = error
         if time.monotonic() >= deadline:
-            detail = f" (last accessibility error: {last_error})" if last_error else ""
+            reason = str(last_error) or type(last_error).__name__
+            detail = f" (last accessibility error: {reason})" if last_error else ""
             raise CaseFailure(f"timed out after {timeout:g} s waiting for {what}{detail}")
         time.sleep(POLL_SECONDS)
 
