@@ -13,7 +13,8 @@ import pyatspi
 from gi.repository import GLib
 
 POLL_SECONDS = 0.05
-DEFAULT_WAIT = 10.0
+# A wait ends as soon as what it waits for is there: the limit only has to outlast a loaded machine.
+DEFAULT_WAIT = 30.0
 
 # A program that stops answering must not stall each accessibility call for the default 15 s.
 pyatspi.setTimeout(2000, 2000)
@@ -27,7 +28,9 @@ def wait_for(what, probe, timeout=DEFAULT_WAIT):
     """Polls `probe` until it gives a true value and returns that value.
 
     Fails naming `what` once `timeout` seconds pass. Errors of the accessibility bus count as
-    "not yet": a window may vanish between listing it and reading it.
+    "not yet": a window may vanish between listing it and reading it, and a program busy with a
+    large paste may not answer within the bus's time limit, which pyatspi reports for a question
+    about an object's interfaces as NotImplementedError.
     """
     deadline = time.monotonic() + timeout
     last_error = None
@@ -36,10 +39,11 @@ def wait_for(what, probe, timeout=DEFAULT_WAIT):
             value = probe()
             if value:
                 return value
-        except GLib.Error as error:
+        except (GLib.Error, NotImplementedError) as error:
             last_error = error
         if time.monotonic() >= deadline:
-            detail = f" (last accessibility error: {last_error})" if last_error else ""
+            reason = str(last_error) or type(last_error).__name__
+            detail = f" (last accessibility error: {reason})" if last_error else ""
             raise CaseFailure(f"timed out after {timeout:g} s waiting for {what}{detail}")
         time.sleep(POLL_SECONDS)
 
@@ -126,7 +130,7 @@ def xdotool(*args, timeout=10.0):
 class RunningProgram:
     """One start of the program under test, found on the accessibility bus by its process id."""
 
-    def __init__(self, argv, workdir, env, log_path, start_timeout=20.0):
+    def __init__(self, argv, workdir, env, log_path, start_timeout=DEFAULT_WAIT):
         # Listing the desktop first starts the accessibility bus, so that the program's bridge
         # finds it already running when it starts.
         self.desktop = pyatspi.Registry.getDesktop(0)

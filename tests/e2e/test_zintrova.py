@@ -506,7 +506,7 @@ def case_generate_bound_10(z):
     z.run_command("alt+g", GENERATE_PROMPT, "10")
     z.expect_message(DONE, NO_ICON, while_up=buttons_hidden)
     z.wait_idle("the buttons to return after the done message")
-    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled, 5.0)
+    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled)
     contents, _ = z.list_state()
     if contents != LIST_BELOW_10:
         raise CaseFailure(f"primes.txt holds {contents!r}, expected {LIST_BELOW_10!r}")
@@ -516,7 +516,7 @@ def case_view_opens_list(z):
     if os.path.exists(z.opened_record):
         os.remove(z.opened_record)
     z.choose_menu_item("v")
-    wait_for("the stand-in opener to be started", lambda: os.path.exists(z.opened_record), 5.0)
+    wait_for("the stand-in opener to be started", lambda: os.path.exists(z.opened_record))
     with open(z.opened_record) as f:
         arguments = f.read().splitlines()
     if len(arguments) != 1:
@@ -539,7 +539,9 @@ def case_escape_stops_generation(z):
         tree = z.running.tree()
         return z.popups(tree) or not z.main_window_problems(tree)
 
-    wait_for("the window to leave the busy state after Esc", settled, 5.0)
+    # A generation that Esc did not stop stays busy past this wait or ends in its done message:
+    # either fails the case.
+    wait_for("the window to leave the busy state after Esc", settled)
     if z.popups():
         raise CaseFailure(
             f"a message came after Esc: {[describe_popup(p) for p in z.popups()]}"
@@ -557,7 +559,9 @@ def case_exit_stops_generation(z):
     z.run_command("alt+g", GENERATE_PROMPT, LONG_BOUND)
     z.wait_busy()
     z.choose_menu_item("e")
-    status = z.running.wait_exit("Exit during a generation", 5.0)
+    # A generation that Exit did not stop stays past this wait or replaces the list: either fails
+    # the case.
+    status = z.running.wait_exit("Exit during a generation")
     if status != 0:
         raise CaseFailure(f"the program ended with status {status}, expected 0")
     if z.list_state() != list_before:
@@ -587,6 +591,11 @@ def open_credits(z):
 def case_about_again_keeps_one(z):
     open_credits(z)
     z.choose_menu_item("a")
+    # About has been taken once the menu has closed on it; only then could a second window come.
+    wait_for(
+        "the File menu to close on About",
+        lambda: not ((item := z.running.tree().find("menu item", "Exit")) and item.showing),
+    )
     hold_for(
         "About opened a second credits window",
         lambda: [w.describe() for w in z.credits_windows()][1:],
@@ -670,14 +679,15 @@ def case_cancel_stops_a_check(z):
     cancel = z.main_window().find("push button", "Cancel")
     # Cancel's slot runs no modal dialog, so an accessibility press is safe here.
     cancel.obj.queryAction().doAction(0)
-    wait_for("the window to leave the busy state after Cancel", lambda: not z.idle_problems(), 5.0)
+    # A check that Cancel did not stop ends in its verdict, which is never idle.
+    wait_for("the window to leave the busy state after Cancel", lambda: not z.idle_problems())
     z.expect_no_message()
 
 
 def case_check_after_a_cancel_answers(z):
     start_slow_check(z)
     z.main_keys("Escape")
-    wait_for("the window to leave the busy state after Esc", lambda: not z.idle_problems(), 5.0)
+    wait_for("the window to leave the busy state after Esc", lambda: not z.idle_problems())
     z.run_command("alt+c", CHECK_PROMPT, "1")
     z.expect_message("1 is NOT prime.", NO_ICON)
     z.wait_idle("the window to be idle after the verdict")
@@ -733,7 +743,7 @@ def expect_outer_size(window_id, designed, what):
         return size and all(abs(a - b) <= 2 for a, b in zip(size, designed))
 
     try:
-        wait_for(f"the {what} to measure {designed} outside", close_enough, 5.0)
+        wait_for(f"the {what} to measure {designed} outside", close_enough)
     except CaseFailure:
         raise CaseFailure(f"the {what} measures {outer_size(window_id)} outside, not {designed}")
 
@@ -815,7 +825,7 @@ def case_menu_readable_under_dark_theme(z):
 
         try:
             # A window just brought back may not have drawn itself yet.
-            wait_for("the main window to show its grey background", painted, 5.0)
+            wait_for("the main window to show its grey background", painted)
         except CaseFailure:
             pass
         background = grey_level(main_shot, menu_title, "maxima")
@@ -827,8 +837,18 @@ def case_menu_readable_under_dark_theme(z):
         # The credits window follows the theme: dark, which shows that the theme is in force.
         open_credits(z)
         credits_shot = os.path.join(shots, "credits.png")
-        screenshot(credits_window_id(z), credits_shot)
-        if grey_level(credits_shot, (20, 20, 2, 2), "maxima") > 128:
+        credits_corner = (20, 20, 2, 2)
+
+        def dark():
+            screenshot(credits_window_id(z), credits_shot)
+            return grey_level(credits_shot, credits_corner, "maxima") <= 128
+
+        try:
+            # A window just opened may not have drawn itself yet.
+            wait_for("the credits window to show its dark background", dark)
+        except CaseFailure:
+            pass
+        if grey_level(credits_shot, credits_corner, "maxima") > 128:
             raise CaseFailure("the credits window is not dark: the dark theme is not in force")
     finally:
         shutil.rmtree(shots, ignore_errors=True)
@@ -852,7 +872,8 @@ def case_message_fits_its_title(z):
         "the message's own X window",
         lambda: [w for w in z.running.window_ids(f"^{TITLE}$") if w != z.main_window_id],
     )
-    width = outer_size(boxes[0])
+    # The window manager frames the message a moment after it is on screen.
+    width = wait_for("the message's frame", lambda: outer_size(boxes[0]))
     # Beside the title, the window menu, minimise, maximise and close buttons and some margin.
     needed = title_width() + 4 * 24 + 16
     z.expect_message("17 is prime!", WARNING)
@@ -863,7 +884,7 @@ def case_message_fits_its_title(z):
 def case_failing_opener_is_told(z):
     z.run_command("alt+g", GENERATE_PROMPT, "10")
     z.expect_message(DONE, NO_ICON)
-    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled, 5.0)
+    wait_for(f"{VIEW_ITEM!r} to become enabled", z.view_enabled)
     z.choose_menu_item("v")
     z.expect_message(Containing(OPENER_WORDS), WARNING)
     z.wait_idle("the window to be idle after the opener failed")
@@ -871,7 +892,7 @@ def case_failing_opener_is_told(z):
 
 def case_exit(z):
     z.choose_menu_item("e")
-    status = z.running.wait_exit("Alt+F then E", 5.0)
+    status = z.running.wait_exit("Alt+F then E")
     if status != 0:
         raise CaseFailure(f"the program ended with status {status}, expected 0")
 

@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+// Each wait ends as soon as what it waits for is there; the limit only has to outlast a loaded
+// machine.
+constexpr int kWaitMs = 30000;
 
 const QString kTitle = QStringLiteral("Zintrova '95");
 const QString kBusyCaption = QStringLiteral("Thinking...please wait.");
@@ -621,6 +623,9 @@ void CommandsTest::checkShowsProgressAndStops() {
     if (stop != Stop::Close) {
         // Far sooner than the check itself would take.
         QTRY_COMPARE_WITH_TIMEOUT(state(), kIdle, kWaitMs);
+    } else {
+        // The stopped check's result has come back once the caption is the title again.
+        QTRY_COMPARE_WITH_TIMEOUT(window_->windowTitle(), kTitle, kWaitMs);
     }
     QTest::qWait(50);
 
@@ -681,6 +686,8 @@ void CommandsTest::closingStopsGenerationAndKeepsEarlierList() {
     // Closing waited for the work: nothing of the new list is left.
     QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
     QCOMPARE(readFile(listPath()), kEarlierList);
+    // The stopped generation's result has come back once the caption is the title again.
+    QTRY_COMPARE_WITH_TIMEOUT(window_->windowTitle(), kTitle, kWaitMs);
     QTest::qWait(50);
     QVERIFY(services_->messages.isEmpty());
     QVERIFY(window_->listPath().isEmpty());

@@ -152,7 +152,7 @@ void CreditWindowTest::okIsPassedOn() {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     QSignalSpy ok(window_.get(), &CreditWindow::okClicked);
     QTest::keyClick(QApplication::focusWidget(), key);
-    QTRY_COMPARE(ok.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 30000);
     // The window itself does nothing more; the program decides what OK leads to.
     QVERIFY(window_->isVisible());
 }

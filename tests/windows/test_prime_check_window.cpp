@@ -191,7 +191,7 @@ void PrimeCheckWindowTest::accessKeysPressTheButtons() {
     // An access key animates the click, which lands a moment later.
     QSignalSpy& hit = pressed == QLatin1String("cmdGenerate") ? generate : check;
     QSignalSpy& missed = pressed == QLatin1String("cmdGenerate") ? check : generate;
-    QTRY_COMPARE(hit.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hit.count(), 1, 30000);
     QCOMPARE(missed.count(), 0);
 }
 

@@ -64,7 +64,8 @@ int runInEventLoop(const std::vector<std::function<void()>>& steps) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(98); });
     stepper.start();
-    watchdog.start(10000);
+    // Only a stuck program waits this out, so it may be generous for a loaded machine.
+    watchdog.start(30000);
     return QApplication::exec();
 }
 

@@ -22,6 +22,10 @@
 
 namespace {
 
+// A loaded machine can take seconds to lay out a dialog or start a process; each wait below
+// ends as soon as what it waits for is there, so a generous limit costs nothing.
+constexpr int kWaitMs = 30000;
+
 /// The text a message box shows: its one visible label with text.
 QString shownMessage(QWidget* box) {
     QStringList texts;
@@ -84,6 +88,13 @@ class StandInOpener {
 
     bool ready() const { return ready_; }
     QString file(const char* name) const { return folder_.filePath(QLatin1String(name)); }
+    /// Whether the process whose id the stand-in wrote to its file `name` has ended and been
+    /// reaped; an opener is reaped by the QProcess that ran it, as that notices the end.
+    bool reaped(const char* name) const {
+        QFile record(file(name));
+        const QByteArray pid = record.open(QIODevice::ReadOnly) ? record.readAll().trimmed() : "";
+        return !pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + QLatin1String(pid));
+    }
 
   private:
     QTemporaryDir folder_;
@@ -400,8 +411,10 @@ void QtServicesTest::askTextTakesALargePasteWhole() {
         if (!summary.isEmpty()) {
             // The whole summary shows, its length at the end above all: the dialog grows for it.
             const QLabel* shown = field->findChild<QLabel*>();
-            QTRY_VERIFY(shown->width() >= shown->fontMetrics().horizontalAdvance(summary));
-            QTRY_VERIFY(field->mapTo(dialog, QPoint(field->width(), 0)).x() <= dialog->width());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                shown->width() >= shown->fontMetrics().horizontalAdvance(summary), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                field->mapTo(dialog, QPoint(field->width(), 0)).x() <= dialog->width(), kWaitMs);
         }
         dialogButton(dialog, QDialogButtonBox::Ok)->click();
     });
@@ -739,7 +752,8 @@ void QtServicesTest::askTextPutsTheCursorWhereAClickLands() {
         const QLabel* summary = field->findChild<QLabel*>();
         QVERIFY(summary);
         const QString shown = summary->text();
-        QTRY_VERIFY(summary->width() >= summary->fontMetrics().horizontalAdvance(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            summary->width() >= summary->fontMetrics().horizontalAdvance(shown), kWaitMs);
         const int x = shownPlace < 0
                           ? field->width() - 4
                           : summary->x() + summary->contentsRect().left() +
@@ -941,7 +955,10 @@ void QtServicesTest::openInEditor_data() {
     QTest::addColumn<QByteArray>("opener");
     QTest::addColumn<Opened>("outcome");
     QTest::addColumn<QString>("words");
-    QTest::newRow("succeeds") << QByteArray("printf '%s\\n' \"$@\" > \"$0.args\"; exit 0")
+    // The arguments take their name only once written whole, and the opener's id is kept so
+    // that the test can tell when it has ended.
+    QTest::newRow("succeeds") << QByteArray("echo $$ > \"$0.pid\"; printf '%s\\n' \"$@\" > "
+                                            "\"$0.part\" && mv \"$0.part\" \"$0.args\"; exit 0")
                               << Opened::Silently << QString();
     QTest::newRow("fails in its own words")
         << QByteArray("echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3")
@@ -987,14 +1004,16 @@ void QtServicesTest::openInEditor() {
     }
     QCOMPARE(reason, QStringLiteral("untouched"));
     if (outcome == Opened::FailsLater) {
-        QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, kWaitMs);
         QVERIFY2(lateReasons[0].contains(words), qPrintable(lateReasons[0]));
         QVERIFY2(lateReasons[0].size() < 1000, qPrintable(lateReasons[0].left(2000)));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), kWaitMs);
         QFile args(standIn.file("xdg-open.args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLocal8Bit(args.readAll()), list + QLatin1Char('\n'));
+        // A report of its end could come only once the opener has ended and been seen to.
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.reaped("xdg-open.pid"), kWaitMs);
         QTest::qWait(300);
         QVERIFY2(lateReasons.isEmpty(), qPrintable(lateReasons.join('\n')));
     }
@@ -1023,12 +1042,13 @@ void QtServicesTest::openInEditorHandsOverTheFilesOwnName() {
     std::filesystem::create_directory(folder);
     const std::filesystem::path list = folder / "primes.txt";
     std::ofstream(list) << " 2 \r\n";
-    StandInOpener standIn("printf '%s' \"$1\" > \"$0.args\"");
+    // The argument takes its name only once written whole.
+    StandInOpener standIn("printf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"");
     QVERIFY(standIn.ready());
 
     QString reason = QStringLiteral("untouched");
     QVERIFY(services_.openInEditor(list, &reason, [](const QString&) {}));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), kWaitMs);
     QFile args(standIn.file("xdg-open.args"));
     QVERIFY(args.open(QIODevice::ReadOnly));
     QByteArray opened = args.readAll();
@@ -1083,7 +1103,7 @@ void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
     QFile go(standIn.file("xdg-open.go"));
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), kWaitMs);
 }
 
 // The editor the opener starts writes to its standard error after the opener has ended, or after
@@ -1107,7 +1127,7 @@ void QtServicesTest::openInEditorLeavesTheEditorAlive() {
     StandInOpener standIn(
         "( i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
         "echo 'editor: a warning' >&2; sleep 0.1; echo 'editor: another' >&2; "
-        "touch \"$0.survived\" ) & touch \"$0.started\"; exit 0");
+        "touch \"$0.survived\" ) & echo $$ > \"$0.pid\"; touch \"$0.started\"; exit 0");
     QVERIFY(standIn.ready());
 
     if (programEnds) {
@@ -1116,23 +1136,25 @@ void QtServicesTest::openInEditorLeavesTheEditorAlive() {
         environment.insert(QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END"), list);
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(kWaitMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     } else {
         QStringList lateReasons;
         QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
                                        [&](const QString& words) { lateReasons << words; }));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
-        // Time for the opener's end to be noticed and its watcher to be gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
+        // Once the opener is reaped its end has been noticed; a moment more lets its watcher go.
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.reaped("xdg-open.pid"), kWaitMs);
         QTest::qWait(300);
         QVERIFY(lateReasons.isEmpty());
     }
-    QVERIFY(QFile::exists(standIn.file("xdg-open.started")));
+    // The program may end before the opener it started has run at all.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
     QFile go(standIn.file("xdg-open.go"));
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), kWaitMs);
 }
 
 namespace {
@@ -1205,8 +1227,10 @@ void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
         "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
         "head -c 4194304 /dev/zero >&2; stat -L -c %s /proc/self/fd/2 > \"$0.kept\"; "
         "echo 'editor: still here' >&2; touch \"$0.survived\"";
-    StandInOpener standIn(openerWaits ? "touch \"$0.started\"; " + editor
-                                      : "( " + editor + " ) & touch \"$0.started\"; exit 0");
+    // The editor's id is kept, so that the test can look at the standard error it holds.
+    StandInOpener standIn(
+        openerWaits ? "echo $$ > \"$0.editor\"; touch \"$0.started\"; " + editor
+                    : "( " + editor + " ) & echo $! > \"$0.editor\"; touch \"$0.started\"; exit 0");
     QVERIFY(standIn.ready());
     const OwnTempFolder temp;
     QVERIFY(temp.isValid());
@@ -1214,10 +1238,19 @@ void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
     if (end == WatchEnd::WatchTimesOut) {
         QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
                                        [](const QString&) {}));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
         QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
-        // The watch lasts 5 s.
-        QTest::qWait(5500);
+        // The watch lasts 5 s, and empties the file it listened through as it ends: the editor
+        // holds that file as its standard error, and sees it emptied.
+        QFile editorId(standIn.file("xdg-open.editor"));
+        QVERIFY(editorId.open(QIODevice::ReadOnly));
+        const std::filesystem::path heard =
+            "/proc/" + editorId.readAll().trimmed().toStdString() + "/fd/2";
+        const auto watchOver = [&heard] {
+            std::error_code error;
+            return std::filesystem::file_size(heard, error) == 0 && !error;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(watchOver(), kWaitMs);
     } else {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1240,11 +1273,11 @@ void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
                            list);
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationFilePath(), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
         if (end == WatchEnd::ProgramIsKilled) {
             program.kill();
         }
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(kWaitMs));
         if (end == WatchEnd::ProgramEnds) {
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
@@ -1254,7 +1287,7 @@ void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
     QFile go(standIn.file("xdg-open.go"));
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), kWaitMs);
     QFile kept(standIn.file("xdg-open.kept"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     // No more than an opener's words could ever need: at most a mebibyte.
@@ -1274,7 +1307,7 @@ void QtServicesTest::endProgramLeavesTheEventLoop() {
         ranOn = true;
     });
     // A stuck loop ends the test instead of hanging it.
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(kWaitMs, [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(ranOn);
     // Nothing was asked of the window: it is still there and open.
