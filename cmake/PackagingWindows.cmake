@@ -8,20 +8,9 @@ endif()
 # with the notices of the libraries linked into it.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
-# The notices are made from the link map of the program just linked, so they name exactly what
-# is inside it, with the licences and attributions kept beside the Qt and GMP that were built.
-if(ZINTROVA_QT_PREFIX AND ZINTROVA_GMP_PREFIX)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(link_map ${PROJECT_BINARY_DIR}/zintrova95.map)
-  set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-  target_link_options(zintrova95 PRIVATE -Wl,-Map=${link_map})
-  add_custom_command(TARGET zintrova95 POST_BUILD
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/mingw/third-party-notices.py
-      --map ${link_map} --qt ${ZINTROVA_QT_PREFIX} --gmp ${ZINTROVA_GMP_PREFIX} --out ${notices}
-    BYPRODUCTS ${notices}
-    COMMENT "Writing the third-party notices of zintrova95.exe from its link map"
-    VERBATIM)
-  install(FILES ${notices} DESTINATION .)
+# The notices, written at each link of the program (see windows/CMakeLists.txt).
+if(ZINTROVA_NOTICES)
+  install(FILES ${ZINTROVA_NOTICES} DESTINATION .)
 endif()
 
 # The installer's licence page: ours, and where the others are.

@@ -92,7 +92,8 @@ class Zintrova:
             else [args.wine, args.program]
         )
         self.running = WineProgram(
-            command, self.folder, environment, os.path.join(root, "program.log")
+            command, self.folder, environment, os.path.join(root, "program.log"),
+            program_name="zintrova95.exe" if args.shortcut else None,
         )
         self.clipboard = Clipboard()
         self.main_id = None
@@ -348,7 +349,8 @@ def case_exit(z):
     time.sleep(0.3)
     keys("e")
     status = z.running.wait_exit("Exit", 20)
-    if status != 0:
+    # A program the shell started ends unseen by this script: that it ended is what is seen.
+    if status not in (0, None) or (status is None and not z.args.shortcut):
         raise CaseFailure(f"the program ended with status {status}, expected 0")
 
 

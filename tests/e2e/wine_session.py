@@ -90,14 +90,21 @@ class Clipboard:
 
 
 class WineProgram:
-    """One run of a Windows program under Wine, in a working folder of its own."""
+    """One run of a Windows program under Wine, in a working folder of its own.
 
-    def __init__(self, command, folder, environment, log_path):
+    Started by its path, the program is this script's child. Started through the shell (a
+    shortcut opened with `start`), it is not: `start` ends once the shell has started it, so the
+    program is then found among this user's processes by its name, and its exit status is not
+    this script's to read."""
+
+    def __init__(self, command, folder, environment, log_path, program_name=None):
         self.command = command
         self.folder = folder
         self.environment = environment
         self.log_path = log_path
+        self.program_name = program_name
         self.process = None
+        self.pid = None
 
     def start(self):
         self.log = open(self.log_path, "ab")
@@ -109,23 +116,48 @@ class WineProgram:
             stdout=self.log,
             stderr=subprocess.STDOUT,
         )
+        if self.program_name:
+            self.pid = wait_for(f"{self.program_name} to run", self._find, 60)
+
+    def _find(self):
+        found = subprocess.run(
+            ["pgrep", "-n", "-u", str(os.getuid()), "-f", rf"\\{self.program_name}$"],
+            capture_output=True, text=True, check=False,
+        ).stdout.split()
+        return int(found[0]) if found else None
+
+    def _pid_alive(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                return f.read().split(") ")[-1][0] != "Z"
+        except FileNotFoundError:
+            return False
 
     def alive(self):
+        if self.pid is not None:
+            return self._pid_alive()
         return self.process is not None and self.process.poll() is None
 
     def wait_exit(self, what, timeout):
+        """The exit status, or None for a program started through the shell once it has ended."""
+        if self.pid is not None:
+            wait_for(f"{what}: the program to end", lambda: not self._pid_alive(), timeout)
+            return None
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise CaseFailure(f"{what}: the program did not end within {timeout:g} s") from None
 
     def stop(self):
-        if self.alive():
+        if self.pid is not None and self._pid_alive():
+            os.kill(self.pid, 9)
+        if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait(10)
         if self.process is not None:
             self.log.close()
         self.process = None
+        self.pid = None
 
 
 def focus(window_id):

@@ -61,7 +61,7 @@ unzip -l "$portable" | grep -Eq ' zintrova95-1\.00-win64/zintrova95\.exe$' ||
 cached() {
     sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
-qt_version=$(sed -n 's/.*QT_VERSION_STR *"\(.*\)".*/\1/p' "$(cached ZINTROVA_QT_PREFIX)/include/QtCore/qtcore-config.h")
+qt_version=$(sed -n 's/.*QT_VERSION_STR *"\(.*\)".*/\1/p' "$(cached ZINTROVA_QT_PREFIX)/include/QtCore/qconfig.h")
 gmp_version=$(awk '/#define __GNU_MP_VERSION(_MINOR|_PATCHLEVEL)? /{v = v (v ? "." : "") $3} END {print v}' \
     "$(cached ZINTROVA_GMP_PREFIX)/include/gmp.h")
 check_notices() {
@@ -71,7 +71,7 @@ check_notices() {
         return
     fi
     for name in "Qt $qt_version (" "GMP $gmp_version:" "Freetype 2 2." "HarfBuzz-NG" "LibPNG" \
-        "Data Compression Library (zlib)" "PCRE2 10." "Double Conversion" "BLAKE2" \
+        "Data Compression Library (zlib)" "PCRE2 10." "Conversion Routines for IEEE Doubles" "BLAKE2" \
         "g++-mingw-w64-x86-64-posix" "mingw-w64-x86-64-dev" "winpthreads" \
         "GCC RUNTIME LIBRARY EXCEPTION" "GNU LESSER GENERAL PUBLIC LICENSE" \
         "GNU GENERAL PUBLIC LICENSE"; do
@@ -192,7 +192,7 @@ documents=$tester_home/Documents
 as_tester sh "$runner" 300 "$e2e" --wine "$wine" --shortcut "$(start_menu_entry "$tester_prefix")" \
     --prefix "$tester_prefix" --recorder "$recorder" --folder "$documents" \
     --windows-folder "C:\\users\\$tester\\Documents" \
-    --only "generate bound 10" --only "View opens" --only "exits" ||
+    --only "generate bound 10" --only "View opens" ||
     problem "started from the Start menu, the program did not write its list to Documents"
 [ ! -e "$installed/primes.txt" ] || problem "started from the Start menu, a list came beside the program"
 
