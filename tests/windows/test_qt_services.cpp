@@ -308,6 +308,7 @@ class QtServicesTest : public QObject {
     void endProgramLeavesTheEventLoop();
 
   private:
+    void editsAsAPlainField(const QStringList& steps);
     std::unique_ptr<ModalGuard> guard_;
     QtServices services_;
 };
@@ -538,9 +539,9 @@ void QtServicesTest::askTextEditsALargeSelectionAsAPlainField_data() {
     row("Delete and Backspace after a large paste", "12 ^V BS Home Del ^Z ^Z ^Z");
 }
 
-void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
-    QFETCH(QStringList, steps);
-    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(2000));
+// The same steps in a plain line edit and in the dialog's field give the same texts, step by
+// step, and the dialog answers the last.
+void QtServicesTest::editsAsAPlainField(const QStringList& steps) {
     QLineEdit plain;
     plain.setMaxLength(std::numeric_limits<int>::max());
     plain.show();
@@ -556,6 +557,12 @@ void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
     QCOMPARE(readable(seen), readable(expected));
     QVERIFY(seen == expected);
     QVERIFY(answer == expected.last());
+}
+
+void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
+    QFETCH(QStringList, steps);
+    QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(2000));
+    editsAsAPlainField(steps);
 }
 
 // A text too long to lay out, where a plain line edit would take seconds over each step.
@@ -791,21 +798,7 @@ void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, steps);
     QGuiApplication::clipboard()->setText(clipboard);
-    QLineEdit plain;
-    plain.setMaxLength(std::numeric_limits<int>::max());
-    plain.show();
-    const QStringList expected = editSteps(&plain, steps);
-
-    QStringList seen;
-    guard_->expect([&](QWidget* dialog) {
-        seen = editSteps(entryField(dialog), steps);
-        dialogButton(dialog, QDialogButtonBox::Ok)->click();
-    });
-    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
-
-    QCOMPARE(readable(seen), readable(expected));
-    QVERIFY(seen == expected);
-    QVERIFY(answer == expected.last());
+    editsAsAPlainField(steps);
 }
 
 // Each Select All and Paste of a new large text would keep the text it replaced for Undo: the
