@@ -2,9 +2,11 @@
 # Set-up and build for a fresh Debian 12 machine, run as root or with sudo.
 #   ./dev.sh start     install what is missing, build, and start the program
 #   ./dev.sh test      install what is missing, build, and run every test
-#   ./dev.sh windows   install what is missing, then build the Windows program, its installer
+#   ./dev.sh mingw     install what is missing, then build the Windows program, its installer
 #                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX and
 #                      ZINTROVA_QT_PREFIX name libraries of your own to link instead of the cache's
+# In this tree "windows" names the program's windows (windows/, the label gui for their suites);
+# Microsoft Windows is "win32" in the sources, "mingw" in the build and "wine" in the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -85,8 +87,8 @@ qt_for_mingw() {
 }
 
 # The whole program for Windows, with its tests, in build-mingw.
-#   build_windows [CMAKE_ARGS...]
-build_windows() {
+#   build_mingw [CMAKE_ARGS...]
+build_mingw() {
     local gmp qt
     gmp=$(gmp_for_mingw)
     qt=$(qt_for_mingw)
@@ -126,7 +128,7 @@ run_tests() {
 
     # The Windows program and its suites, cross-built with MinGW-w64 and run under Wine on a
     # display of their own; the end-to-end run compares its window with the Linux program's.
-    build_windows -DZINTROVA_LINUX_PROGRAM="$PWD/build/windows/zintrova95"
+    build_mingw -DZINTROVA_LINUX_PROGRAM="$PWD/build/zintrova95"
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir build-mingw --output-on-failure --label-regex 'wine|mingw'
 
@@ -146,20 +148,20 @@ case "${1:-}" in
 start)
     install_missing
     build build -DCMAKE_BUILD_TYPE=Release
-    exec ./build/windows/zintrova95
+    exec ./build/zintrova95
     ;;
 test)
     install_missing
     run_tests
     ;;
-windows)
+mingw)
     install_missing
-    build_windows
+    build_mingw
     (cd build-mingw && cpack -G "NSIS;ZIP")
     ls -l build-mingw/zintrova95-1.00-win64.*
     ;;
 *)
-    echo "usage: $0 start|test|windows" >&2
+    echo "usage: $0 start|test|mingw" >&2
     exit 2
     ;;
 esac

@@ -3,7 +3,7 @@
 //   prime_list_bench BOUND PATH [--stop-after-ms MS]
 // PATH is the folder, or the primes.txt in it. With --stop-after-ms a stop is requested after MS
 // milliseconds, and the time until the result came back is printed as well.
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 
 #include <chrono>
 #include <cstdio>

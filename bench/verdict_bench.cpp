@@ -6,7 +6,7 @@
 // bench/compare_verdict.sh times gp, so that the two can be set side by side.
 
 #include "arithmetic/primality.hpp"
-#include "tests/arithmetic/trial_division.hpp"
+#include "tests/support/trial_division.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -80,7 +80,7 @@ void JudgeRandom64(benchmark::State& state) {
 void Walk(benchmark::State& state, double n) {
     bool prime = false;
     for (auto _ : state) {
-        prime = zintrova::reference::IsPrimeByTrialDivision(n);
+        prime = zintrova::test::IsPrimeByTrialDivision(n);
         benchmark::DoNotOptimize(prime);
     }
     state.SetLabel(prime ? "prime" : "not prime");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "arithmetic/primality.hpp"
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 #include "windows/background_job.hpp"
 #include "windows/services.hpp"
 

@@ -1,13 +1,11 @@
 #include "arithmetic/exact_number.hpp"
-#include "tests/arithmetic/shown_text.hpp"
+#include "tests/support/shown_text.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using testing_support::Shown;
 
 constexpr std::int64_t kExponentBound = 1'000'000'000'000'000;
 
@@ -66,4 +64,4 @@ TEST(ReadExactNumber, KeepsSignDigitsAndPowerOfTenWithoutRounding) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,5 +1,5 @@
 #include "arithmetic/number_entry.hpp"
-#include "tests/arithmetic/shown_text.hpp"
+#include "tests/support/shown_text.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
 
 using namespace std::string_view_literals;
-using testing_support::Shown;
 
 constexpr double kInf = HUGE_VAL;
 
@@ -281,4 +280,4 @@ TEST(EntryRules, HandleEveryControlCharacter) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,7 +1,7 @@
 #include "arithmetic/number_entry.hpp"
 #include "arithmetic/primality.hpp"
-#include "tests/arithmetic/shown_text.hpp"
-#include "tests/arithmetic/trial_division.hpp"
+#include "tests/support/shown_text.hpp"
+#include "tests/support/trial_division.hpp"
 
 #include <cstdint>
 #include <gmpxx.h>
@@ -13,6 +13,7 @@
 
 namespace zintrova {
 
+// Beside Verdict, so that GoogleTest finds it for the messages.
 std::ostream& operator<<(std::ostream& out, Verdict verdict) {
     switch (verdict) {
     case Verdict::Prime:
@@ -27,11 +28,10 @@ std::ostream& operator<<(std::ostream& out, Verdict verdict) {
     return out << "Verdict(" << static_cast<int>(verdict) << ")";
 }
 
-namespace {
+} // namespace zintrova
 
-using reference::IsPrimeByTrialDivision;
-using reference::IsWholeQuotient;
-using testing_support::Shown;
+namespace zintrova::test {
+namespace {
 
 Verdict WalkVerdict(double n) {
     return IsPrimeByTrialDivision(n) ? Verdict::Prime : Verdict::NotPrime;
@@ -274,4 +274,4 @@ TEST(IsPrime64, AgreesWithGmpOverTheWholeRange) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -266,4 +266,4 @@ TEST(JudgeLongNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,7 +1,7 @@
 // Writes the prime list below a bound into a folder: the cross-compiled check links it, and on
 // Windows it runs the list file's Win32 side by hand.
 //   write_list FOLDER BOUND
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 
 #include <cstdio>
 #include <cstdlib>

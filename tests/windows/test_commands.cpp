@@ -1,6 +1,6 @@
 // The two button commands driven through the window's own buttons and keys, with the dialogs
 // answered by FakeServices and the list written to a real temporary folder.
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
 #include "fake_services.hpp"
 #include "modal_guard.hpp"
 #include "window_journal.hpp"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a distribution would: lintian finds no errors and no warnings, the
 # runtime dependencies were computed from the program's libraries, and the program is stripped.
-#   check_deb.sh DEB WORK_DIR
+#   deb_test.sh DEB WORK_DIR
 set -euo pipefail
 deb=$1
 work=$2

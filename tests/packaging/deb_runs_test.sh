@@ -2,7 +2,7 @@
 # Unpacks the Debian package into a throwaway root and starts the installed program under Xvfb:
 # its main window must appear with the title "Zintrova '95", and File > Exit (Alt+F, then E) must
 # end it with status 0.
-#   run_installed.sh DEB ROOT
+#   deb_runs_test.sh DEB ROOT
 set -euo pipefail
 
 if [ "${1:-}" = --drive ]; then

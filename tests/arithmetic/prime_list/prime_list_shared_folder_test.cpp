@@ -2,8 +2,8 @@
 // writer's feet: other writers' files are never touched, a moved folder is never reported as
 // written, and the folder's name is taken as the system gives it. POSIX only: these tests fork,
 // rename open folders and make names that are not UTF-8.
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -16,14 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using test::ReadFile;
-using test::StatusName;
-using test::TempFilesIn;
-using test::TempFolder;
-using test::WriteFile;
 
 // Both kinds of temporary file: nameless, and named as where the file system has no nameless
 // ones.
@@ -267,4 +261,4 @@ INSTANTIATE_TEST_SUITE_P(Folders, MovedJustAfterTheList,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into an empty prefix and checks that every file lands where desktops and
 # software centres look for it, and that nothing else is installed.
-#   check_install.sh CMAKE BUILD_DIR PREFIX SVG_SOURCE
+#   install_test.sh CMAKE BUILD_DIR PREFIX SVG_SOURCE
 set -euo pipefail
 cmake=$1
 build=$2

@@ -1,10 +1,10 @@
 // What the list holds: exact bytes, line counts against known values of pi(x), checksums and a
 // byte for byte comparison with the lists of an independent program, and the sieve far from zero.
 #include "arithmetic/primality.hpp"
-#include "arithmetic/prime_lines.hpp"
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/line_formatter.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 #include "arithmetic/prime_sieve.hpp"
-#include "list_test_support.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using test::FirstDifference;
-using test::ReadFile;
-using test::TempFolder;
 
 std::string WriteAndRead(double bound) {
     TempFolder folder;
@@ -332,4 +328,4 @@ TEST(LineFormatter, WritesEachNumberLikeToString) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -2,8 +2,8 @@
 // that fails only after the writing, locks kept by a server as on NFS. Each is brought about
 // through the list file's seams for its system calls. Whatever happens, a finished list is not
 // lost, a failure gives its real reason, and nothing is left behind. POSIX only.
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -15,14 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using test::ReadFile;
-using test::StatusName;
-using test::TempFilesIn;
-using test::TempFolder;
-using test::WriteFile;
 
 constexpr const char* kOldList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n earlier \r\n";
 constexpr const char* kListTo20 = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n 17 \r\n 19 \r\n";
@@ -192,4 +186,4 @@ TEST_F(SystemSeams, AbandonedFileIsClearedWhereLocksNeedWriting) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,5 +1,5 @@
 #pragma once
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
 #include "arithmetic/progress.hpp"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 #pragma once
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 
 #include <cerrno>
 #include <cstdint>

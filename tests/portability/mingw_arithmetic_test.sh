@@ -3,7 +3,7 @@
 # write_list.cpp into a Windows program, so that the Win32 calls are checked against the system's
 # import libraries too. Sources that include GMP, which Debian does not package for MinGW, are
 # left out and named.
-#   cross_compile.sh CXX SOURCE_DIR WORK_DIR
+#   mingw_arithmetic_test.sh CXX SOURCE_DIR WORK_DIR
 set -euo pipefail
 cxx=$1
 source_dir=$2
@@ -13,7 +13,7 @@ mkdir -p "$work"
 
 flags=(-std=c++20 -Wall -Wextra -Werror -O2 -I"$source_dir")
 objects=()
-for source in "$source_dir"/arithmetic/*.cpp; do
+for source in "$source_dir"/arithmetic/*.cpp "$source_dir"/arithmetic/prime_list/*.cpp; do
     name=$(basename "$source" .cpp)
     if [[ $name == *_posix ]]; then
         echo "left out $name.cpp: POSIX only"

@@ -1,7 +1,7 @@
-#include "arithmetic/prime_list_file_posix.hpp"
+#include "arithmetic/prime_list/prime_list_file_posix.hpp"
 
-#include "arithmetic/prime_list_file.hpp"
-#include "arithmetic/prime_list_place.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_place_posix.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,12 +120,7 @@ void PrimeListFile::SetDataFlush(DataFlush flush) {
 
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
     : name_(std::move(name)) {
-    // The working folder's own bytes, whatever its name's encoding; "." reads as the folder.
-    std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
-    if (absolute.filename() == ".")
-        absolute = absolute.parent_path();
-    path_ = absolute / name_;
+    path_ = PathIn(folder, name_);
     ListPlace place = FindListPlace(path_.parent_path().c_str(), name_);
     dir_ = place.Release();
     target_ = place.name;

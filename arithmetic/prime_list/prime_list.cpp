@@ -1,6 +1,6 @@
-#include "arithmetic/prime_list.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
 
-#include "arithmetic/list_writer.hpp"
+#include "arithmetic/prime_list/list_writer.hpp"
 #include "arithmetic/prime_sieve.hpp"
 
 #include <chrono>
@@ -151,8 +151,7 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
     using Status = ListResult::Status;
     IgnoreFileSizeSignal();
     std::error_code ignored;
-    ListResult result{
-        Status::Failed, {}, std::filesystem::absolute(folder, ignored) / PrimeListFile::kName};
+    ListResult result{Status::Failed, {}, PrimeListFile::PathIn(folder, PrimeListFile::kName)};
     if (!std::isfinite(bound) || bound < 3) {
         result.reason = "The bound must be a finite number of at least 3.";
         result.earlierKept = std::filesystem::is_regular_file(result.path, ignored);

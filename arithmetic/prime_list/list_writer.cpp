@@ -1,6 +1,6 @@
-#include "arithmetic/list_writer.hpp"
+#include "arithmetic/prime_list/list_writer.hpp"
 
-#include "arithmetic/prime_lines.hpp"
+#include "arithmetic/prime_list/line_formatter.hpp"
 #include "arithmetic/prime_sieve.hpp"
 
 #include <algorithm>

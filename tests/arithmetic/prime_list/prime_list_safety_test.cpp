@@ -1,7 +1,7 @@
 // An earlier list is never lost: not when the user stops, when the bound is refused, when the
 // writing fails or when the process is killed. Nothing reports success after a failure.
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -21,15 +21,10 @@
 #include <unistd.h>
 #endif
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
 
 using Status = ListResult::Status;
-using test::ReadFile;
-using test::StatusName;
-using test::TempFilesIn;
-using test::TempFolder;
-using test::WriteFile;
 
 [[maybe_unused]] std::string SystemText(int error) { // unused on Windows, whose wording differs
     return std::generic_category().message(error);
@@ -145,8 +140,6 @@ TEST(MissingFolder, FailsWithTheSystemsReason) {
 }
 
 #ifndef _WIN32 // child processes by fork, signals, flock, umask and POSIX access rights
-
-using test::GenerateInChild;
 
 // The file size limit stops the writing half-way. The child leaves the signal as the system
 // sets it, so a signal death shows as a child that never reports.
@@ -333,19 +326,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListMode,
 #endif
 
 // The list goes into the folder it is given, also when that is the working directory by a
-// relative name; the path reported is absolute either way.
+// relative name; the path reported is absolute and plain either way, whether the list was
+// written or its bound refused.
 TEST(WorkingDirectory, ListGoesIntoTheGivenFolder) {
     const TempFolder working;
     const TempFolder elsewhere;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(working.path());
+    const std::filesystem::path expected = std::filesystem::current_path() / "primes.txt";
 
     const ListResult here = WritePrimeList(".", 10);
+    const ListResult refusedHere = WritePrimeList(".", 2);
+    const ListResult throughDot = WritePrimeList(std::filesystem::current_path() / ".", 10);
     const ListResult there = WritePrimeList(elsewhere.path(), 12);
     std::filesystem::current_path(previous);
 
     EXPECT_EQ(StatusName(here.status), "Written");
-    EXPECT_TRUE(here.path.is_absolute());
+    EXPECT_EQ(here.path, expected);
+    EXPECT_EQ(StatusName(refusedHere.status), "Failed");
+    EXPECT_EQ(refusedHere.path, expected);
+    EXPECT_EQ(StatusName(throughDot.status), "Written");
+    EXPECT_EQ(throughDot.path, expected);
     EXPECT_TRUE(std::filesystem::equivalent(here.path, working / "primes.txt"));
     EXPECT_EQ(ReadFile(working / "primes.txt"), " 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
 
@@ -355,4 +356,4 @@ TEST(WorkingDirectory, ListGoesIntoTheGivenFolder) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,4 +1,4 @@
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
 
 #include <cerrno>
 #include <condition_variable>
@@ -153,6 +153,15 @@ std::string PrimeListFile::NewTempName() const {
 }
 
 // Compared in the system's own encoding of names, so that no other file's name is converted.
+std::filesystem::path PrimeListFile::PathIn(const std::filesystem::path& folder,
+                                            const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    if (absolute.filename() == ".")
+        absolute = absolute.parent_path();
+    return absolute / name;
+}
+
 bool PrimeListFile::IsTempName(const std::filesystem::path& entry, const std::string& name) {
     const std::filesystem::path prefix = TempPrefix(name);
     const auto& text = entry.native();

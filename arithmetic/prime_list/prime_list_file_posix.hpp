@@ -1,6 +1,6 @@
 #pragma once
 // What the POSIX halves of the list file share.
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

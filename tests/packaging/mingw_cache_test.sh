@@ -2,7 +2,7 @@
 # Two builds of the GMP cache at once, as two terminals running ./dev.sh would start them, the
 # first killed in the middle of its build: the second waits its turn, then builds, and leaves one
 # whole cache that later runs find; nothing half-built is ever taken for finished.
-#   check_mingw_cache.sh BUILD_GMP_SCRIPT WORK_DIR
+#   mingw_cache_test.sh BUILD_GMP_SCRIPT WORK_DIR
 set -euo pipefail
 script=$1
 work=$2

@@ -6,7 +6,7 @@
 # that were built. Then a standard user, who may not write the installed folder, starts the
 # program from its Start-menu shortcut and gets the list in their own Documents folder; started
 # by a double-click inside the installed folder, it names that folder and leaves it as it was.
-#   check_windows_installer.sh CPACK BUILD_DIR WORK_DIR WINE E2E_RUNNER E2E_SCRIPT RECORDER
+#   win32_installer_test.sh CPACK BUILD_DIR WORK_DIR WINE E2E_RUNNER E2E_SCRIPT RECORDER
 set -euo pipefail
 cpack=$1
 build=$2

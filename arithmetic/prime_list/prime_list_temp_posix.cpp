@@ -1,8 +1,8 @@
 // The list file's temporary file on POSIX systems: made nameless where the system allows and
 // can name it at the end, named and locked otherwise; and the clean-up of those that killed
 // runs left.
-#include "arithmetic/prime_list_file.hpp"
-#include "arithmetic/prime_list_file_posix.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file_posix.hpp"
 
 #include <cerrno>
 #include <dirent.h>

@@ -98,6 +98,11 @@ class PrimeListFile {
     /// The words for this file's error(), naming the folder where it is kFolderNotWritable.
     std::string Reason() const;
 
+    /// The absolute path of name in folder, by the folder's own bytes whatever its name's
+    /// encoding; a folder given as "." or ending in "." is that folder itself.
+    static std::filesystem::path PathIn(const std::filesystem::path& folder,
+                                        const std::string& name);
+
     /// Every temporary file's name starts with this, followed by kRandomChars letters and digits.
     static std::string TempPrefix(const std::string& name) { return "." + name + ".zintrova-"; }
     static constexpr std::size_t kRandomChars = 8;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zintrova::testing_support {
+namespace zintrova::test {
 
 /// The text quoted for a failure message, with control and non-ASCII bytes as \xNN and long
 /// texts shortened, so a failing row can be recognised.
@@ -28,4 +28,4 @@ inline std::string Shown(std::string_view text) {
     return shown;
 }
 
-} // namespace zintrova::testing_support
+} // namespace zintrova::test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compiles the Windows version record with MinGW's resource compiler, then reads the compiled
 # record back and checks the fields Windows shows on the file's Details page.
-#   check_version_record.sh RC_FILE INCLUDE_DIR WORK_DIR
+#   version_record_test.sh RC_FILE INCLUDE_DIR WORK_DIR
 # INCLUDE_DIR is where the record's own files (the icon) are looked up, as in the Windows build.
 set -euo pipefail
 rc_file=$1

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zintrova::reference {
+namespace zintrova::test {
 
 inline bool IsWholeQuotient(double n, double d) {
     const double q = n / d;
@@ -27,4 +27,4 @@ inline bool IsPrimeByTrialDivision(double n) {
     return true;
 }
 
-} // namespace zintrova::reference
+} // namespace zintrova::test

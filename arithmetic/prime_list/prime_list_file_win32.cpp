@@ -1,4 +1,4 @@
-#include "arithmetic/prime_list_file.hpp"
+#include "arithmetic/prime_list/prime_list_file.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -61,11 +61,7 @@ std::string PrimeListFile::SystemErrorText(int error) {
 
 PrimeListFile::PrimeListFile(const std::filesystem::path& folder, std::string name)
     : name_(std::move(name)) {
-    std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
-    if (absolute.filename() == ".")
-        absolute = absolute.parent_path();
-    path_ = absolute / name_;
+    path_ = PathIn(folder, name_);
     const DWORD folderAttributes = ::GetFileAttributesW(path_.parent_path().c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES) {
         Fail(LastError());

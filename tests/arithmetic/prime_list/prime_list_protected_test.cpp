@@ -3,8 +3,8 @@
 // list another program holds open; each refusal says why, in the same words on every system.
 // A symbolic link named primes.txt takes the list to where it leads and stays a link; a link
 // that leads nowhere, or round in a loop, or onto something that is no file, is refused.
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,14 +31,8 @@
 #endif
 #endif
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using test::ReadFile;
-using test::StatusName;
-using test::TempFilesIn;
-using test::TempFolder;
-using test::WriteFile;
 
 constexpr const char* kOldList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n earlier \r\n";
 constexpr const char* kNewList = " 2 \r\n 3 \r\n 5 \r\n 7 \r\n";
@@ -471,4 +465,4 @@ TEST(LinkOfAnotherUser, IsNotFollowed) {
 #endif
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the built zintrova95.exe as Windows would: a window program with no console, standing
 # alone beside the system's own DLLs, with its icon and its version record compiled in.
-#   check_windows_exe.sh EXE WORK_DIR
+#   win32_exe_test.sh EXE WORK_DIR
 set -euo pipefail
 exe=$1
 work=$2

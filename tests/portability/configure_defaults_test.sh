@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures the project as a machine without the optional parts would, and checks what each
 # configure chose. Google Benchmark and GoogleTest are hidden from CMake rather than removed.
-#   configure_defaults.sh CMAKE SOURCE_DIR WORK_DIR
+#   configure_defaults_test.sh CMAKE SOURCE_DIR WORK_DIR
 set -euo pipefail
 cmake=$1
 source_dir=$2

@@ -1,5 +1,6 @@
-#include "arithmetic/prime_list_file.hpp"
-#include "arithmetic/prime_list_place.hpp"
+#include "arithmetic/prime_list/prime_list_place_posix.hpp"
+
+#include "arithmetic/prime_list/prime_list_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

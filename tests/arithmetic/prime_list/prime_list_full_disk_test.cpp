@@ -1,7 +1,7 @@
 // A disk that is really full: a small tmpfs mounted in a private mount namespace, which goes
 // away with the test process. Needs root (or the capability to mount); skipped otherwise.
-#include "arithmetic/prime_list.hpp"
-#include "list_test_support.hpp"
+#include "arithmetic/prime_list/prime_list.hpp"
+#include "tests/support/list_files.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -16,14 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace zintrova {
+namespace zintrova::test {
 namespace {
-
-using test::ReadFile;
-using test::StatusName;
-using test::TempFilesIn;
-using test::TempFolder;
-using test::WriteFile;
 
 class SmallDisk : public ::testing::Test {
   protected:
@@ -156,4 +150,4 @@ TEST_F(SmallDisk, RefusalShowsTwoDifferentFigures) {
 }
 
 } // namespace
-} // namespace zintrova
+} // namespace zintrova::test
