@@ -122,7 +122,7 @@ run_tests() {
     # The thread sanitizer runs the suites with threads of their own: the list writer's and the
     # window commands' with their background job.
     build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
-        -DZINTROVA_BENCH=OFF -- prime_list_content_test prime_list_safety_test \
+        -DZINTROVA_BENCH=OFF -- probable_prime_test prime_list_content_test prime_list_safety_test \
         prime_list_full_disk_test prime_list_protected_test prime_list_system_test test_commands
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <gmpxx.h>
 #include <numeric>
+#include <thread>
 
 namespace zintrova {
 namespace {
@@ -33,6 +34,10 @@ constexpr mp_bitcnt_t kWholePowerBits = 1536;
 // From about this length on, Barrett's reduction beats GMP's division: by 4% at 13,000 bits
 // and 15% at 66,000 bits on our build machine.
 constexpr unsigned long kBarrettBits = 12000;
+
+// From about this length on, the base-2 test on a thread of its own beside the Lucas test saves
+// more than starting the thread costs.
+constexpr double kSideBySideBits = 2000;
 
 // Below 1009^2 a number with no prime factor below 1000 is prime.
 constexpr unsigned long kDecidedBySmallPrimes = 1009UL * 1009UL;
@@ -273,6 +278,46 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) 
     return TestOutcome::NotPrime;
 }
 
+namespace {
+
+// The two tests of Baillie-PSW are independent: the base-2 test runs on a thread of its own while
+// the Lucas test, twice its length, runs on this one and reports the progress. Either one's
+// "composite" ends the other at its next step, and so does the caller's stop.
+TestOutcome TestSideBySide(const Modulus& modulus, const std::stop_token& stop,
+                           const ProgressFn& progress, double bits) {
+    std::stop_source both;
+    const std::stop_callback forward(stop, [&both] { both.request_stop(); });
+    WorkMeter lucasMeter(both.get_token(), progress, 2 * bits);
+    TestOutcome base2 = TestOutcome::Stopped;
+    TestOutcome lucas = TestOutcome::Stopped;
+    {
+        const std::jthread side([&both, &base2, own = modulus, bits]() mutable {
+            WorkMeter meter(both.get_token(), {}, bits);
+            base2 = IsStrongProbablePrimeBase2(own, meter);
+            if (base2 == TestOutcome::NotPrime) {
+                both.request_stop();
+            }
+        });
+        Modulus own = modulus;
+        lucas = IsExtraStrongLucasProbablePrime(own, lucasMeter);
+        if (lucas == TestOutcome::NotPrime) {
+            both.request_stop();
+        }
+    }
+    TestOutcome verdict = TestOutcome::Stopped;
+    if (base2 == TestOutcome::NotPrime || lucas == TestOutcome::NotPrime) {
+        verdict = TestOutcome::NotPrime;
+    } else if (base2 == TestOutcome::ProbablePrime && lucas == TestOutcome::ProbablePrime) {
+        verdict = TestOutcome::ProbablePrime;
+    }
+    if (verdict != TestOutcome::Stopped) {
+        lucasMeter.Finish();
+    }
+    return verdict;
+}
+
+} // namespace
+
 TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
                                       const ProgressFn& progress) {
     if (n < 2) {
@@ -290,8 +335,11 @@ TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
         return TestOutcome::ProbablePrime;
     }
     const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
-    WorkMeter meter(std::move(stop), progress, 3 * bits);
     Modulus modulus(n);
+    if (bits >= kSideBySideBits) {
+        return TestSideBySide(modulus, stop, progress, bits);
+    }
+    WorkMeter meter(std::move(stop), progress, 3 * bits);
     TestOutcome verdict = IsStrongProbablePrimeBase2(modulus, meter);
     if (verdict == TestOutcome::ProbablePrime) {
         verdict = IsExtraStrongLucasProbablePrime(modulus, meter);

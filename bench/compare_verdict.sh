@@ -3,7 +3,7 @@
 #   bench/compare_verdict.sh [BUILD_DIR [ROUNDS]]
 # BUILD_DIR holds a Release build with the benchmarks (default build); ROUNDS is the number of
 # timed samples per number and side (default 5). Both sides time themselves in process, in
-# processor time, each sample repeating the verdict until it has run for at least 50 ms. The
+# elapsed time (our verdict may use two threads; gp is given one), each sample repeating the verdict until it has run for at least 50 ms. The
 # two sides take turns, one sample of every number per round, so that a machine busy with other
 # work slows both alike; the medians over the rounds are compared. gp writes the digits, so both
 # judge the same numbers. Prints, per number: our time, gp's time and the ratio (below 1: we are
@@ -33,8 +33,8 @@ done >"$dir/cases.tsv"
 {
   my(n = $c, r = 1, t, s);
   ispseudoprime(n);
-  while (1, gettime(); for (i = 1, r, ispseudoprime(n)); t = gettime(); if (t >= 50, break); r *= 2);
-  gettime(); for (i = 1, r, ispseudoprime(n)); s = gettime() / (1000. * r);
+  while (1, t = getwalltime(); for (i = 1, r, ispseudoprime(n)); t = getwalltime() - t; if (t >= 50, break); r *= 2);
+  t = getwalltime(); for (i = 1, r, ispseudoprime(n)); s = (getwalltime() - t) / (1000. * r);
   printf("%s\t%.12f\n", "$c", s);
 }
 EOF

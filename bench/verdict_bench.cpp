@@ -2,8 +2,9 @@
 // replaces for contrast. Run: build/bench/verdict_bench [--benchmark_filter=...]
 //
 // With --median it reads lines "name<TAB>decimal digits" from standard input and prints, for
-// each, "name<TAB>seconds": the median processor time of one verdict, timed in the same way as
-// bench/compare_verdict.sh times gp, so that the two can be set side by side.
+// each, "name<TAB>seconds": the median elapsed time of one verdict, timed in the same way as
+// bench/compare_verdict.sh times gp, so that the two can be set side by side. Elapsed, not
+// processor time: a long verdict runs on two threads, and the user waits for the slower one.
 
 #include "arithmetic/primality.hpp"
 #include "tests/support/trial_division.hpp"
@@ -86,26 +87,26 @@ void Walk(benchmark::State& state, double n) {
     state.SetLabel(prime ? "prime" : "not prime");
 }
 
-double ProcessorSeconds() {
+double ElapsedSeconds() {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Each sample repeats the verdict until it has run for at least 50 ms, so the clock's
 // resolution does not matter; the median of the samples is robust to a busy machine.
 double MedianSecondsPerVerdict(const std::string& text, int samples) {
-    const double start = ProcessorSeconds();
+    const double start = ElapsedSeconds();
     benchmark::DoNotOptimize(zintrova::JudgeNumber(text));
-    const double once = std::max(ProcessorSeconds() - start, 1e-9);
+    const double once = std::max(ElapsedSeconds() - start, 1e-9);
     const long repeats = std::max(1L, static_cast<long>(0.05 / once));
     std::vector<double> perVerdict;
     for (int sample = 0; sample < samples; ++sample) {
-        const double begin = ProcessorSeconds();
+        const double begin = ElapsedSeconds();
         for (long i = 0; i < repeats; ++i) {
             benchmark::DoNotOptimize(zintrova::JudgeNumber(text));
         }
-        perVerdict.push_back((ProcessorSeconds() - begin) / static_cast<double>(repeats));
+        perVerdict.push_back((ElapsedSeconds() - begin) / static_cast<double>(repeats));
     }
     std::nth_element(perVerdict.begin(), perVerdict.begin() + samples / 2, perVerdict.end());
     return perVerdict[samples / 2];

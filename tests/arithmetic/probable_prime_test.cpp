@@ -27,6 +27,16 @@ mpz_class PowerOfTenPlus(unsigned long exponent, const mpz_class& offset) {
     return n + offset;
 }
 
+// The first odd number from n on with no prime factor below 1000, so that the small-prime
+// division leaves it to the tests.
+mpz_class NoFactorBelow1000From(mpz_class n) {
+    mpz_class primorial;
+    mpz_primorial_ui(primorial.get_mpz_t(), 1000);
+    for (n |= 1; mpz_class(gcd(n, primorial)) != 1; n += 2) {
+    }
+    return n;
+}
+
 bool GmpSaysPrime(const mpz_class& n) {
     // 24 rounds: Baillie-PSW and nothing more, the same kind of test.
     return mpz_probab_prime_p(n.get_mpz_t(), 24) != 0;
@@ -202,13 +212,7 @@ TEST(Modulus, ReducesLikeDivisionForEveryShapeOfModulus) {
 
 // 20,000 digits, no factor below 1000: a full test would take a minute.
 std::string LongCandidateText() {
-    mpz_class n;
-    mpz_ui_pow_ui(n.get_mpz_t(), 10, 19'999);
-    mpz_class primorial;
-    mpz_primorial_ui(primorial.get_mpz_t(), 1000);
-    for (n += 1; mpz_class(gcd(n, primorial)) != 1; n += 2) {
-    }
-    return n.get_str();
+    return NoFactorBelow1000From(PowerOfTenPlus(19'999, 1)).get_str();
 }
 
 TEST(JudgeLongNumber, StopsALongCheckPromptlyFromAnotherThread) {
@@ -244,6 +248,38 @@ TEST(JudgeLongNumber, ReportsNothingMoreOnceStopped) {
     EXPECT_EQ(verdict, Verdict::Stopped);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_LT(reports[0], 0.1);
+}
+
+// Long numbers run the two tests side by side: whichever finds a composite decides, and the
+// verdict agrees with GMP's whichever of the two it is.
+TEST(BailliePsw, DecidesLongNumbersByEitherTest) {
+    const mpz_class product = NoFactorBelow1000From(PowerOfTenPlus(700, 0)) *
+                              NoFactorBelow1000From(PowerOfTenPlus(800, 0));
+    const Case cases[] = {
+        {PowerOfTwoPlus(4423, -1), TestOutcome::ProbablePrime, "2^4423-1, prime"},
+        {PowerOfTenPlus(3999, 4771), TestOutcome::ProbablePrime, "10^3999+4771, prime"},
+        {PowerOfTwoPlus(4447, -1), TestOutcome::NotPrime, "2^4447-1, passes the base-2 test"},
+        {PowerOfTwoPlus(2203, -1) * PowerOfTwoPlus(2281, -1), TestOutcome::NotPrime,
+         "(2^2203-1)(2^2281-1), passes the base-2 test"},
+        {product, TestOutcome::NotPrime, "a product of numbers of 701 and 801 digits"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsBailliePswProbablePrime(c.n, {}, {}), c.outcome) << c.what;
+        EXPECT_EQ(GmpSaysPrime(c.n), c.outcome == TestOutcome::ProbablePrime) << c.what;
+    }
+}
+
+// A composite that fails the base-2 test, the shorter one, ends the Lucas test beside it: the
+// work reported before the verdict stays well short of the whole.
+TEST(BailliePsw, ACompositeFoundByOneTestStopsTheOther) {
+    std::vector<double> reports;
+    const mpz_class product = NoFactorBelow1000From(PowerOfTenPlus(1500, 0)) *
+                              NoFactorBelow1000From(PowerOfTenPlus(1501, 0));
+    EXPECT_EQ(IsBailliePswProbablePrime(product, {}, [&](double f) { reports.push_back(f); }),
+              TestOutcome::NotPrime);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back(), 1.0);
+    EXPECT_LT(reports[reports.size() - 2], 0.8);
 }
 
 TEST(JudgeLongNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
