@@ -392,4 +392,4 @@ void PrimeCheckWindowTest::aboutIsPassedOn() {
 }
 
 QTEST_MAIN(PrimeCheckWindowTest)
-#include "test_prime_check_window.moc"
+#include "prime_check_window_test.moc"

@@ -109,4 +109,4 @@ void LayoutTest::shrinkToFit() {
 }
 
 QTEST_MAIN(LayoutTest)
-#include "test_layout.moc"
+#include "layout_test.moc"

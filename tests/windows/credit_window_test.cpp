@@ -178,4 +178,4 @@ void CreditWindowTest::versionRecordCarriesTheSameNotice() {
 }
 
 QTEST_MAIN(CreditWindowTest)
-#include "test_credit_window.moc"
+#include "credit_window_test.moc"

@@ -366,4 +366,4 @@ void ProgramTest::exitEndsTheProgramWithTheWindowsOpen() {
 }
 
 QTEST_MAIN(ProgramTest)
-#include "test_program.moc"
+#include "program_test.moc"
