@@ -1,9 +1,9 @@
 // The two button commands driven through the window's own buttons and keys, with the dialogs
 // answered by FakeServices and the list written to a real temporary folder.
 #include "arithmetic/prime_list_file.hpp"
-#include "fake_services.hpp"
-#include "modal_guard.hpp"
-#include "window_journal.hpp"
+#include "tests/support/fake_services.hpp"
+#include "tests/support/modal_guard.hpp"
+#include "tests/support/window_journal.hpp"
 #include "windows/prime_check_window.hpp"
 
 #include <QAction>
@@ -22,6 +22,10 @@
 #include <sys/resource.h>
 #endif
 #include <system_error>
+
+using zintrova::test::FakeServices;
+using zintrova::test::ModalGuard;
+using zintrova::test::WindowJournal;
 
 namespace {
 

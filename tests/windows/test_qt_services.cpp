@@ -1,4 +1,4 @@
-#include "modal_guard.hpp"
+#include "tests/support/modal_guard.hpp"
 #include "windows/qt_services.hpp"
 
 #include <QAccessible>
@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+using zintrova::test::ModalGuard;
 
 namespace {
 
