@@ -136,7 +136,7 @@ void PrimeCheckWindow::buildWorkControls() {
     workDelay_->setInterval(kWorkShownAfterMs);
     connect(workDelay_, &QTimer::timeout, this, [this] {
         if (job_.running()) {
-            showWork(true, true);
+            showWork();
         }
     });
 }
@@ -153,15 +153,13 @@ void PrimeCheckWindow::cancelWork() {
     job_.requestStop();
 }
 
-void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
-    escape_->setEnabled(cancellable);
-    prgWork_->setRange(0, measured ? 1000 : 0);
+void PrimeCheckWindow::showWork() {
+    escape_->setEnabled(true);
+    prgWork_->setRange(0, 1000);
     prgWork_->setValue(0);
     prgWork_->show();
-    cmdCancel_->setVisible(cancellable);
-    if (cancellable) {
-        cmdCancel_->setFocus();
-    }
+    cmdCancel_->show();
+    cmdCancel_->setFocus();
 }
 
 void PrimeCheckWindow::hideWork() {
@@ -229,10 +227,6 @@ void PrimeCheckWindow::setListPath(const std::filesystem::path& absolutePath) {
 
 void PrimeCheckWindow::setListPath(const QString& absolutePath) {
     setListPath(std::filesystem::path(absolutePath.toStdU16String()));
-}
-
-const std::filesystem::path& PrimeCheckWindow::listFile() const {
-    return listPath_;
 }
 
 QString PrimeCheckWindow::listPath() const {

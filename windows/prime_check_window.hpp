@@ -34,9 +34,7 @@ class PrimeCheckWindow : public QMainWindow {
     /// kept as the system gives it, whatever the encoding of its names.
     void setListPath(const std::filesystem::path& absolutePath);
     void setListPath(const QString& absolutePath);
-    /// The path View opens.
-    const std::filesystem::path& listFile() const;
-    /// The same path as the user reads it.
+    /// The path View opens, as the user reads it.
     QString listPath() const;
 
   signals:
@@ -60,9 +58,8 @@ class PrimeCheckWindow : public QMainWindow {
     void buildWorkControls();
     void placeOnScreen();
 
-    /// Shows the progress bar (a moving one when the work has no measure) and, for work that
-    /// can stop, the Cancel button.
-    void showWork(bool measured, bool cancellable);
+    /// Shows the progress bar and the Cancel button, which takes the keyboard.
+    void showWork();
     /// Shows the measured bar and Cancel only if the work is still running after a short while,
     /// so that quick work never flashes them.
     void showWorkIfSlow();
