@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QTimer;
+struct OuterDesign;
 
 /// The working window: the two command buttons and the File menu.
 class PrimeCheckWindow : public QMainWindow {
@@ -44,7 +45,6 @@ class PrimeCheckWindow : public QMainWindow {
     void closing();
 
   protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private slots:
@@ -56,7 +56,7 @@ class PrimeCheckWindow : public QMainWindow {
     void buildMenu();
     void buildButtons();
     void buildWorkControls();
-    void placeOnScreen();
+    OuterDesign outerDesign() const;
 
     /// Shows the progress bar and the Cancel button, which takes the keyboard.
     void showWork();
@@ -79,7 +79,6 @@ class PrimeCheckWindow : public QMainWindow {
     QShortcut* escape_ = nullptr;
     QTimer* workDelay_ = nullptr;
     std::filesystem::path listPath_;
-    bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.
     zintrova::BackgroundJob job_{this};
 };
