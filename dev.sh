@@ -119,11 +119,12 @@ run_tests() {
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINTROVA_SANITIZE=ON -DZINTROVA_BENCH=OFF
     ctest --test-dir build-asan --output-on-failure --label-exclude e2e -E "$LARGEST_SIEVE"
 
-    # The thread sanitizer runs the suites with threads of their own: the list writer's and the
-    # window commands' with their background job.
+    # The thread sanitizer runs the suites with threads of their own: the verdict's on long
+    # numbers, the list writer's and the window commands' with their background job.
     build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
         -DZINTROVA_BENCH=OFF -- probable_prime_test prime_list_content_test prime_list_safety_test \
-        prime_list_full_disk_test prime_list_protected_test prime_list_system_test test_commands
+        prime_list_full_disk_test prime_list_protected_test prime_list_system_test \
+        prime_check_window_commands_test
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 
     # The Windows program and its suites, cross-built with MinGW-w64 and run under Wine on a

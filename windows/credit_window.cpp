@@ -5,10 +5,8 @@
 #include "windows/maker.hpp"
 #include "windows/outer_placement.hpp"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -76,30 +74,15 @@ CreditWindow::CreditWindow(QWidget* parent) : QWidget(parent) {
     }
 
     ok->setFocus();
-    placeOnScreen();
+    auto* placement = new OuterPlacement(this, [this] { return outerDesign(); });
+    connect(placement, &OuterPlacement::closing, this, &CreditWindow::closing);
 }
 
-void CreditWindow::placeOnScreen() {
+OuterDesign CreditWindow::outerDesign() const {
     QRect controls;
     for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         controls |= child->geometry();
     }
-    const QSize minimumClient(controls.right() + 1, controls.bottom() + 1);
-    placeWindow(this, twipsToPixels(kWindow, logicalDpi(this)), minimumClient);
-}
-
-void CreditWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Some platforms tell the frame's size only once the window exists on screen.
-    if (!placedWhenShown_) {
-        placedWhenShown_ = true;
-        placeOnScreen();
-    }
-}
-
-void CreditWindow::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) {
-        emit closing();
-    }
+    return {twipsToPixels(kWindow, logicalDpi(this)),
+            QSize(controls.right() + 1, controls.bottom() + 1)};
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+struct OuterDesign;
+
 /// Names the program, its version and its maker; its OK button returns to the main window.
 class CreditWindow : public QWidget {
     Q_OBJECT
@@ -15,12 +17,6 @@ class CreditWindow : public QWidget {
     /// The window accepted a close and is about to go.
     void closing();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
   private:
-    void placeOnScreen();
-
-    bool placedWhenShown_ = false;
+    OuterDesign outerDesign() const;
 };

@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QTimer>
 
 namespace {
@@ -62,7 +61,8 @@ PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
     buildMenu();
     buildButtons();
     buildWorkControls();
-    placeOnScreen();
+    auto* placement = new OuterPlacement(this, [this] { return outerDesign(); });
+    connect(placement, &OuterPlacement::closing, this, &PrimeCheckWindow::closing);
 }
 
 void PrimeCheckWindow::buildMenu() {
@@ -136,7 +136,7 @@ void PrimeCheckWindow::buildWorkControls() {
     workDelay_->setInterval(kWorkShownAfterMs);
     connect(workDelay_, &QTimer::timeout, this, [this] {
         if (job_.running()) {
-            showWork(true, true);
+            showWork();
         }
     });
 }
@@ -153,15 +153,13 @@ void PrimeCheckWindow::cancelWork() {
     job_.requestStop();
 }
 
-void PrimeCheckWindow::showWork(bool measured, bool cancellable) {
-    escape_->setEnabled(cancellable);
-    prgWork_->setRange(0, measured ? 1000 : 0);
+void PrimeCheckWindow::showWork() {
+    escape_->setEnabled(true);
+    prgWork_->setRange(0, 1000);
     prgWork_->setValue(0);
     prgWork_->show();
-    cmdCancel_->setVisible(cancellable);
-    if (cancellable) {
-        cmdCancel_->setFocus();
-    }
+    cmdCancel_->show();
+    cmdCancel_->setFocus();
 }
 
 void PrimeCheckWindow::hideWork() {
@@ -171,21 +169,10 @@ void PrimeCheckWindow::hideWork() {
     cmdCancel_->hide();
 }
 
-void PrimeCheckWindow::placeOnScreen() {
-    const qreal dpi = logicalDpi(this);
+OuterDesign PrimeCheckWindow::outerDesign() const {
     const QRect buttons = cmdGenerate_->geometry().united(cmdWilson_->geometry());
-    const QSize minimumClient(buttons.right() + 1,
-                              menuBar()->sizeHint().height() + buttons.bottom() + 1);
-    placeWindow(this, twipsToPixels(kWindow, dpi), minimumClient);
-}
-
-void PrimeCheckWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    // Some platforms tell the frame's size only once the window exists on screen.
-    if (!placedWhenShown_) {
-        placedWhenShown_ = true;
-        placeOnScreen();
-    }
+    return {twipsToPixels(kWindow, logicalDpi(this)),
+            QSize(buttons.right() + 1, menuBar()->sizeHint().height() + buttons.bottom() + 1)};
 }
 
 void PrimeCheckWindow::closeEvent(QCloseEvent* event) {
@@ -194,7 +181,6 @@ void PrimeCheckWindow::closeEvent(QCloseEvent* event) {
         // A closed window leaves no work behind: a list being written is dropped, the old one
         // kept.
         job_.stopAndWait();
-        emit closing();
     }
 }
 
@@ -229,10 +215,6 @@ void PrimeCheckWindow::setListPath(const std::filesystem::path& absolutePath) {
 
 void PrimeCheckWindow::setListPath(const QString& absolutePath) {
     setListPath(std::filesystem::path(absolutePath.toStdU16String()));
-}
-
-const std::filesystem::path& PrimeCheckWindow::listFile() const {
-    return listPath_;
 }
 
 QString PrimeCheckWindow::listPath() const {

@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QTimer;
+struct OuterDesign;
 
 /// The working window: the two command buttons and the File menu.
 class PrimeCheckWindow : public QMainWindow {
@@ -34,9 +35,7 @@ class PrimeCheckWindow : public QMainWindow {
     /// kept as the system gives it, whatever the encoding of its names.
     void setListPath(const std::filesystem::path& absolutePath);
     void setListPath(const QString& absolutePath);
-    /// The path View opens.
-    const std::filesystem::path& listFile() const;
-    /// The same path as the user reads it.
+    /// The path View opens, as the user reads it.
     QString listPath() const;
 
   signals:
@@ -46,7 +45,6 @@ class PrimeCheckWindow : public QMainWindow {
     void closing();
 
   protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private slots:
@@ -58,11 +56,10 @@ class PrimeCheckWindow : public QMainWindow {
     void buildMenu();
     void buildButtons();
     void buildWorkControls();
-    void placeOnScreen();
+    OuterDesign outerDesign() const;
 
-    /// Shows the progress bar (a moving one when the work has no measure) and, for work that
-    /// can stop, the Cancel button.
-    void showWork(bool measured, bool cancellable);
+    /// Shows the progress bar and the Cancel button, which takes the keyboard.
+    void showWork();
     /// Shows the measured bar and Cancel only if the work is still running after a short while,
     /// so that quick work never flashes them.
     void showWorkIfSlow();
@@ -82,7 +79,6 @@ class PrimeCheckWindow : public QMainWindow {
     QShortcut* escape_ = nullptr;
     QTimer* workDelay_ = nullptr;
     std::filesystem::path listPath_;
-    bool placedWhenShown_ = false;
     // Last member: it stops and waits for the work before anything the work reports to goes.
     zintrova::BackgroundJob job_{this};
 };

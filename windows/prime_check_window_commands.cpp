@@ -128,7 +128,7 @@ void PrimeCheckWindow::runGenerateCommand() {
         return;
     }
     enterBusy();
-    showWork(true, true);
+    showWork();
     // The working folder as the system names it: Qt's own idea of it is decoded text, which
     // loses a name that is not in the system's encoding.
     const std::filesystem::path folder = ".";

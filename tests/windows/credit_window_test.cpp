@@ -1,4 +1,4 @@
-#include "modal_guard.hpp"
+#include "tests/support/modal_guard.hpp"
 #include "windows/credit_window.hpp"
 #include "windows/layout.hpp"
 #include "windows/maker.hpp"
@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
+
+using zintrova::test::ModalGuard;
 
 class CreditWindowTest : public QObject {
     Q_OBJECT
@@ -178,4 +180,4 @@ void CreditWindowTest::versionRecordCarriesTheSameNotice() {
 }
 
 QTEST_MAIN(CreditWindowTest)
-#include "test_credit_window.moc"
+#include "credit_window_test.moc"

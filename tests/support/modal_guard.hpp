@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 
+namespace zintrova::test {
+
 /// Watches for modal dialogs while a test runs. Expected ones go to the handlers given to
 /// expect(), in order; any other is written down and rejected at once, so a test that opens a
 /// dialog by mistake fails instead of hanging.
@@ -63,3 +65,5 @@ class ModalGuard {
     std::deque<Handler> expected_;
     QStringList unexpected_;
 };
+
+} // namespace zintrova::test

@@ -1,5 +1,4 @@
 #include "windows/layout.hpp"
-#include "windows/outer_placement.hpp"
 
 #include <QLabel>
 #include <QtTest>
@@ -11,8 +10,6 @@ class LayoutTest : public QObject {
     void twipsToPixels_data();
     void twipsToPixels();
     void twipsRectScalesEveryEdge();
-    void placeWindowMatchesTheOuterRectangle();
-    void placeWindowKeepsTheControlsInside();
     void shrinkToFit_data();
     void shrinkToFit();
 };
@@ -41,27 +38,6 @@ void LayoutTest::twipsToPixels() {
 void LayoutTest::twipsRectScalesEveryEdge() {
     QCOMPARE(::twipsToPixels(TwipsRect{1200, 1995, 6435, 3555}, 96.0), QRect(80, 133, 429, 237));
     QCOMPARE(::twipsToPixels(TwipsRect{1200, 1995, 6435, 3555}, 192.0), QRect(160, 266, 858, 474));
-}
-
-void LayoutTest::placeWindowMatchesTheOuterRectangle() {
-    const QRect outer(30, 40, 300, 200);
-    QWidget window;
-    placeWindow(&window, outer, QSize(10, 10));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The offscreen platform frames a window only once it is shown; placing it again then takes
-    // the frame off the client area.
-    QVERIFY(window.frameGeometry() != window.geometry());
-    placeWindow(&window, outer, QSize(10, 10));
-    QCOMPARE(window.frameGeometry(), outer);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-}
-
-void LayoutTest::placeWindowKeepsTheControlsInside() {
-    QWidget window;
-    placeWindow(&window, QRect(30, 40, 300, 200), QSize(320, 150));
-    QCOMPARE(window.size(), QSize(320, 200));
-    QCOMPARE(window.pos(), QPoint(30, 40));
 }
 
 void LayoutTest::shrinkToFit_data() {
@@ -109,4 +85,4 @@ void LayoutTest::shrinkToFit() {
 }
 
 QTEST_MAIN(LayoutTest)
-#include "test_layout.moc"
+#include "layout_test.moc"

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace zintrova::test {
+
 /// A recording stand-in for the desktop services: nothing modal ever opens, every call is
 /// written down in order, and the answers to askText are scripted.
 class FakeServices : public Services {
@@ -83,3 +85,5 @@ class FakeServices : public Services {
         ++endRequests;
     }
 };
+
+} // namespace zintrova::test

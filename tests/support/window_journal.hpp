@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace zintrova::test {
+
 /// Writes down, in order, the visible changes of the widgets it watches: "caption:<text>" when a
 /// window's title changes, "show:<objectName>" and "hide:<objectName>" when a widget is shown or
 /// hidden, even inside a window that is not on screen.
@@ -35,3 +37,5 @@ class WindowJournal : public QObject {
   private:
     QStringList& journal_;
 };
+
+} // namespace zintrova::test

@@ -1,106 +1,23 @@
-#include "modal_guard.hpp"
-#include "windows/qt_services.hpp"
+#include "tests/support/qt_services_suite.hpp"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QDirIterator>
-#include <QFile>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <limits>
+
+using zintrova::test::QtServicesSuite;
 
 namespace {
 
-// A loaded machine can take seconds to lay out a dialog or start a process; each wait below
-// ends as soon as what it waits for is there, so a generous limit costs nothing.
+// A loaded machine can take seconds to lay out a dialog; each wait below ends as soon as what it
+// waits for is there, so a generous limit costs nothing.
 constexpr int kWaitMs = 30000;
-
-/// The text a message box shows: its one visible label with text.
-QString shownMessage(QWidget* box) {
-    QStringList texts;
-    for (const QLabel* label : box->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty()) {
-            texts << label->text();
-        }
-    }
-    return texts.size() == 1
-               ? texts[0]
-               : QStringLiteral("<%1 texts: %2>").arg(texts.size()).arg(texts.join('|'));
-}
-
-QLabel* shownLabel(QWidget* box) {
-    for (QLabel* label : box->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty()) {
-            return label;
-        }
-    }
-    return nullptr;
-}
-
-// On Windows the shell opens the list through its association for .txt files, with no opener of
-// ours in between to stand in for: the end-to-end run under Wine checks that path.
-#ifdef _WIN32
-#define SKIP_WITHOUT_XDG_OPEN() QSKIP("Windows opens the list through its own file associations")
-#else
-#define SKIP_WITHOUT_XDG_OPEN() static_cast<void>(0)
-#endif
-
-/// A stand-in for the desktop's opener, put first on PATH: a real script in a real folder.
-class StandInOpener {
-  public:
-    explicit StandInOpener(const QByteArray& body) {
-        path_ = qgetenv("PATH");
-        if (!folder_.isValid()) {
-            return;
-        }
-        if (!body.isNull()) {
-            QFile script(folder_.filePath(QStringLiteral("xdg-open")));
-            if (!script.open(QIODevice::WriteOnly)) {
-                return;
-            }
-            script.write("#!/bin/sh\n" + body + "\n");
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        // With no stand-in, only the empty folder: the machine's own opener must never stand in
-        // for a missing one.
-        QByteArray path = QFile::encodeName(folder_.path());
-        if (!body.isNull()) {
-            path += ":/usr/bin:/bin";
-        }
-        qputenv("PATH", path);
-        ready_ = true;
-    }
-    ~StandInOpener() { qputenv("PATH", path_); }
-    StandInOpener(const StandInOpener&) = delete;
-    StandInOpener& operator=(const StandInOpener&) = delete;
-
-    bool ready() const { return ready_; }
-    QString file(const char* name) const { return folder_.filePath(QLatin1String(name)); }
-    /// Whether the process whose id the stand-in wrote to its file `name` has ended and been
-    /// reaped; an opener is reaped by the QProcess that ran it, as that notices the end.
-    bool reaped(const char* name) const {
-        QFile record(file(name));
-        const QByteArray pid = record.open(QIODevice::ReadOnly) ? record.readAll().trimmed() : "";
-        return !pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + QLatin1String(pid));
-    }
-
-  private:
-    QTemporaryDir folder_;
-    QByteArray path_;
-    bool ready_ = false;
-};
 
 QLineEdit* entryField(QWidget* dialog) {
     return dialog->findChild<QLineEdit*>();
@@ -262,13 +179,10 @@ Reading readField(QLineEdit* field) {
 
 Q_DECLARE_METATYPE(PasteBy)
 
-class QtServicesTest : public QObject {
+class EntryFieldTest : public QtServicesSuite {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void askTextGivesTheTypedTextOnOk();
     void askTextGivesNothingOnCancel();
     void askTextKeepsALongPaste();
@@ -290,40 +204,12 @@ class QtServicesTest : public QObject {
     void askTextKeepsItsHistoryPastTheLaidOutLength_data();
     void askTextKeepsItsHistoryPastTheLaidOutLength();
     void askTextBoundsWhatItsHistoryKeeps();
-    void showMessage_data();
-    void showMessage();
-    void showMessageWrapsInsideTheScreen_data();
-    void showMessageWrapsInsideTheScreen();
-    void showMessageIsWideEnoughForItsTitle();
-    void openInEditor_data();
-    void openInEditor();
-    void openInEditorHandsOverTheFilesOwnName_data();
-    void openInEditorHandsOverTheFilesOwnName();
-    void openInEditorExplainsAMissingFile();
-    void openInEditorNeverWaitsForTheOpener();
-    void openInEditorLeavesTheEditorAlive_data();
-    void openInEditorLeavesTheEditorAlive();
-    void openInEditorKeepsNothingOfTheEditorsWords_data();
-    void openInEditorKeepsNothingOfTheEditorsWords();
-    void endProgramLeavesTheEventLoop();
 
   private:
     void editsAsAPlainField(const QStringList& steps);
-    std::unique_ptr<ModalGuard> guard_;
-    QtServices services_;
 };
 
-void QtServicesTest::init() {
-    guard_ = std::make_unique<ModalGuard>();
-}
-
-void QtServicesTest::cleanup() {
-    QCOMPARE(guard_->missing(), 0);
-    QVERIFY2(guard_->unexpected().isEmpty(), qPrintable(guard_->unexpected().join('\n')));
-    guard_.reset();
-}
-
-void QtServicesTest::askTextGivesTheTypedTextOnOk() {
+void EntryFieldTest::askTextGivesTheTypedTextOnOk() {
     const QString prompt = QStringLiteral("Which number?  (Two spaces kept)");
     QString title;
     QString shownPrompt;
@@ -345,7 +231,7 @@ void QtServicesTest::askTextGivesTheTypedTextOnOk() {
     QCOMPARE(startText, QString());
 }
 
-void QtServicesTest::askTextGivesNothingOnCancel() {
+void EntryFieldTest::askTextGivesNothingOnCancel() {
     guard_->expect([](QWidget* dialog) {
         QTest::keyClicks(entryField(dialog), QStringLiteral("91"));
         dialogButton(dialog, QDialogButtonBox::Cancel)->click();
@@ -353,7 +239,7 @@ void QtServicesTest::askTextGivesNothingOnCancel() {
     QCOMPARE(services_.askText(nullptr, QStringLiteral("Which number?")), QString());
 }
 
-void QtServicesTest::askTextKeepsALongPaste() {
+void EntryFieldTest::askTextKeepsALongPaste() {
     // Well past the 32,767 characters at which a line edit stops by default.
     const QString pasted = QString(100000, QLatin1Char('7'));
     QGuiApplication::clipboard()->setText(pasted);
@@ -366,7 +252,7 @@ void QtServicesTest::askTextKeepsALongPaste() {
     QCOMPARE(answer, pasted);
 }
 
-void QtServicesTest::askTextTakesALargePasteWhole_data() {
+void EntryFieldTest::askTextTakesALargePasteWhole_data() {
     QTest::addColumn<PasteBy>("how");
     QTest::addColumn<QString>("pasted");
     QTest::newRow("Ctrl+V, 10 MB of digits")
@@ -384,7 +270,7 @@ void QtServicesTest::askTextTakesALargePasteWhole_data() {
         << PasteBy::MiddleButton << QStringLiteral("1234567890").repeated(1000000);
 }
 
-void QtServicesTest::askTextTakesALargePasteWhole() {
+void EntryFieldTest::askTextTakesALargePasteWhole() {
     QFETCH(PasteBy, how);
     QFETCH(QString, pasted);
     if (how == PasteBy::MiddleButton && !QGuiApplication::clipboard()->supportsSelection()) {
@@ -436,7 +322,7 @@ void QtServicesTest::askTextTakesALargePasteWhole() {
     }
 }
 
-void QtServicesTest::askTextEditsAsAPlainField_data() {
+void EntryFieldTest::askTextEditsAsAPlainField_data() {
     // Steps: "^V" pastes the clipboard, "^Z" undoes, "^Y" redoes, anything else is typed.
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QStringList>("steps");
@@ -454,7 +340,7 @@ void QtServicesTest::askTextEditsAsAPlainField_data() {
                        QStringLiteral("^Z"), QStringLiteral("^Z")};
 }
 
-void QtServicesTest::askTextEditsAsAPlainField() {
+void EntryFieldTest::askTextEditsAsAPlainField() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, steps);
     QGuiApplication::clipboard()->setText(clipboard);
@@ -490,7 +376,7 @@ void QtServicesTest::askTextEditsAsAPlainField() {
     QCOMPARE(answer, expected.last());
 }
 
-void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
+void EntryFieldTest::askTextTakesBackALargePasteAtOnce() {
     const QString pasted = QStringLiteral("abcdefghij").repeated(1000000);
     QString afterPaste;
     QString afterUndo;
@@ -523,7 +409,7 @@ void QtServicesTest::askTextTakesBackALargePasteAtOnce() {
 
 // Above the size at which the field's own editing is taken over, but small enough for a plain
 // line edit to go through the same steps in a moment: the two must agree at every step.
-void QtServicesTest::askTextEditsALargeSelectionAsAPlainField_data() {
+void EntryFieldTest::askTextEditsALargeSelectionAsAPlainField_data() {
     QTest::addColumn<QStringList>("steps");
     const auto row = [](const char* name, const char* steps) {
         QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
@@ -541,7 +427,7 @@ void QtServicesTest::askTextEditsALargeSelectionAsAPlainField_data() {
 
 // The same steps in a plain line edit and in the dialog's field give the same texts, step by
 // step, and the dialog answers the last.
-void QtServicesTest::editsAsAPlainField(const QStringList& steps) {
+void EntryFieldTest::editsAsAPlainField(const QStringList& steps) {
     QLineEdit plain;
     plain.setMaxLength(std::numeric_limits<int>::max());
     plain.show();
@@ -559,14 +445,14 @@ void QtServicesTest::editsAsAPlainField(const QStringList& steps) {
     QVERIFY(answer == expected.last());
 }
 
-void QtServicesTest::askTextEditsALargeSelectionAsAPlainField() {
+void EntryFieldTest::askTextEditsALargeSelectionAsAPlainField() {
     QFETCH(QStringList, steps);
     QGuiApplication::clipboard()->setText(QStringLiteral("9876543210").repeated(2000));
     editsAsAPlainField(steps);
 }
 
 // A text too long to lay out, where a plain line edit would take seconds over each step.
-void QtServicesTest::askTextEditsAShortenedText_data() {
+void EntryFieldTest::askTextEditsAShortenedText_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("texts");
@@ -597,7 +483,7 @@ void QtServicesTest::askTextEditsAShortenedText_data() {
                faces};
 }
 
-void QtServicesTest::askTextEditsAShortenedText() {
+void EntryFieldTest::askTextEditsAShortenedText() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, texts);
@@ -617,7 +503,7 @@ void QtServicesTest::askTextEditsAShortenedText() {
     QCOMPARE(summary.isEmpty(), texts.last().size() <= 100000);
 }
 
-void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
+void EntryFieldTest::askTextCopiesAndReplacesAShortenedText_data() {
     // What is done to the pasted text, selected: the field's text after it (null: unchanged),
     // whether the clipboard then holds the pasted text, and whether Undo then takes back the
     // paste itself (else the change made to it).
@@ -636,7 +522,7 @@ void QtServicesTest::askTextCopiesAndReplacesAShortenedText_data() {
                                 << false;
 }
 
-void QtServicesTest::askTextCopiesAndReplacesAShortenedText() {
+void EntryFieldTest::askTextCopiesAndReplacesAShortenedText() {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, after);
     QFETCH(bool, copied);
@@ -683,7 +569,7 @@ void QtServicesTest::askTextCopiesAndReplacesAShortenedText() {
 
 // A screen reader reads the field as a text field whatever its length: a field with no echo
 // reads as an empty password.
-void QtServicesTest::askTextReadsAsTheTextItShows_data() {
+void EntryFieldTest::askTextReadsAsTheTextItShows_data() {
     QTest::addColumn<QString>("pasted");
     // What a text too long to lay out reads as, and where the cursor at its end is read; none
     // for a text a plain line edit reads alike.
@@ -700,7 +586,7 @@ void QtServicesTest::askTextReadsAsTheTextItShows_data() {
         << QStringLiteral("          \u2026   1234567 (150,007 characters)") << 21;
 }
 
-void QtServicesTest::askTextReadsAsTheTextItShows() {
+void EntryFieldTest::askTextReadsAsTheTextItShows() {
     QFETCH(QString, pasted);
     QFETCH(QString, shown);
     QFETCH(int, cursor);
@@ -730,7 +616,7 @@ void QtServicesTest::askTextReadsAsTheTextItShows() {
 }
 
 // The user clicks on the shortened form of a text too long to lay out, then types.
-void QtServicesTest::askTextPutsTheCursorWhereAClickLands_data() {
+void EntryFieldTest::askTextPutsTheCursorWhereAClickLands_data() {
     // Where the click lands: before this place of the shown form, or with -1 past its end.
     QTest::addColumn<int>("shownPlace");
     QTest::addColumn<bool>("shift");
@@ -747,7 +633,7 @@ void QtServicesTest::askTextPutsTheCursorWhereAClickLands_data() {
     QTest::newRow("with Shift, in the first part") << 3 << true << text.left(3) + "7";
 }
 
-void QtServicesTest::askTextPutsTheCursorWhereAClickLands() {
+void EntryFieldTest::askTextPutsTheCursorWhereAClickLands() {
     QFETCH(int, shownPlace);
     QFETCH(bool, shift);
     QFETCH(QString, after);
@@ -780,7 +666,7 @@ void QtServicesTest::askTextPutsTheCursorWhereAClickLands() {
 
 // The field's own small edits take the text past the length it lays out: the steps before stay
 // in the history, as in a plain line edit.
-void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength_data() {
+void EntryFieldTest::askTextKeepsItsHistoryPastTheLaidOutLength_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QStringList>("steps");
     const auto steps = [](const QString& text) { return text.split(QLatin1Char(' ')); };
@@ -794,7 +680,7 @@ void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength_data() {
                                 "^Z ^Z ^Y"));
 }
 
-void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength() {
+void EntryFieldTest::askTextKeepsItsHistoryPastTheLaidOutLength() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, steps);
     QGuiApplication::clipboard()->setText(clipboard);
@@ -803,7 +689,7 @@ void QtServicesTest::askTextKeepsItsHistoryPastTheLaidOutLength() {
 
 // Each Select All and Paste of a new large text would keep the text it replaced for Undo: the
 // oldest of them give way, while the latest can always be taken back.
-void QtServicesTest::askTextBoundsWhatItsHistoryKeeps() {
+void EntryFieldTest::askTextBoundsWhatItsHistoryKeeps() {
     constexpr int kPastes = 20;
     const auto pastedText = [](int which) { return QString(2000000, QChar(u'a' + which)); };
     QStringList undone;
@@ -834,511 +720,5 @@ void QtServicesTest::askTextBoundsWhatItsHistoryKeeps() {
     QVERIFY2(undone.size() < kPastes - 1, qPrintable(QString::number(undone.size())));
 }
 
-void QtServicesTest::showMessage_data() {
-    QTest::addColumn<MessageStyle>("style");
-    QTest::addColumn<QMessageBox::Icon>("icon");
-    QTest::newRow("plain") << MessageStyle::Plain << QMessageBox::NoIcon;
-    QTest::newRow("exclamation") << MessageStyle::Exclamation << QMessageBox::Warning;
-}
-
-void QtServicesTest::showMessage() {
-    QFETCH(MessageStyle, style);
-    QFETCH(QMessageBox::Icon, icon);
-    const QString text = QStringLiteral(" 17 is prime!  Two spaces kept.");
-    QWidget owner;
-    owner.show();
-    QMessageBox::Icon shownIcon = QMessageBox::Critical;
-    QString title;
-    QString shownText;
-    qsizetype buttons = 0;
-    QWidget* parent = nullptr;
-    guard_->expect([&](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        QVERIFY(box);
-        shownIcon = box->icon();
-        title = box->windowTitle();
-        shownText = shownMessage(box);
-        buttons = box->buttons().size();
-        parent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-    });
-
-    services_.showMessage(&owner, text, style);
-
-    QCOMPARE(shownIcon, icon);
-    QCOMPARE(title, QStringLiteral("Zintrova '95"));
-    QCOMPARE(shownText, text);
-    QCOMPARE(buttons, 1);
-    QCOMPARE(parent, &owner);
-}
-
-void QtServicesTest::showMessageWrapsInsideTheScreen_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("lines");
-    QTest::newRow("one short line") << QStringLiteral("17 is prime!") << 1;
-    // The longest verdict shown whole: 200 digits with no blank to break at.
-    QTest::newRow("200 digits") << QString(200, QLatin1Char('7')) + QStringLiteral(" is prime!")
-                                << 2;
-    QTest::newRow("many words") << QStringLiteral("do NOT use commas ").repeated(60) << 2;
-    QTest::newRow("a typed line break") << QStringLiteral("\r\n 13  is prime!") << 2;
-}
-
-void QtServicesTest::showMessageWrapsInsideTheScreen() {
-    QFETCH(QString, text);
-    QFETCH(int, lines);
-    QWidget owner;
-    owner.show();
-    const QRect screen = owner.screen()->availableGeometry();
-    QString shownText;
-    int boxWidth = 0;
-    int labelHeight = 0;
-    int labelWidth = 0;
-    QFont labelFont;
-    guard_->expect([&](QWidget* dialog) {
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        shownText = shownMessage(dialog);
-        boxWidth = dialog->frameGeometry().width();
-        if (QLabel* label = shownLabel(dialog)) {
-            labelHeight = label->height();
-            labelWidth = label->width();
-            labelFont = label->font();
-        }
-        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
-    });
-
-    services_.showMessage(&owner, text, MessageStyle::Plain);
-
-    QCOMPARE(shownText, text);
-    QVERIFY2(boxWidth <= screen.width(), qPrintable(QString::number(boxWidth)));
-    // The label is tall enough for every line of the text, wrapped at the label's own width, in
-    // its own font: Windows gives message boxes a font of their own, with a leading between
-    // lines that the text's layout does not add.
-    const QFontMetrics metrics(labelFont);
-    QVERIFY2(labelHeight >= lines * metrics.height(),
-             qPrintable(QStringLiteral("%1 px high").arg(labelHeight)));
-    if (lines > 1 && !text.contains(QLatin1Char('\n'))) {
-        QVERIFY(metrics.horizontalAdvance(text) > labelWidth);
-    }
-}
-
-void QtServicesTest::showMessageIsWideEnoughForItsTitle() {
-    int boxWidth = 0;
-    QString title;
-    guard_->expect([&](QWidget* dialog) {
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        boxWidth = dialog->width();
-        title = dialog->windowTitle();
-        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
-    });
-    services_.showMessage(nullptr, QStringLiteral("7 is prime!"), MessageStyle::Exclamation);
-
-    // Title bars draw the caption in bold beside four buttons (menu, minimise, maximise, close).
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const int needed = metrics.horizontalAdvance(title) + 4 * 24;
-    QVERIFY2(boxWidth >= needed, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(needed)));
-}
-
-namespace {
-enum class Opened { Silently, FailsAtOnce, FailsLater };
-}
-
-void QtServicesTest::openInEditor_data() {
-    QTest::addColumn<QByteArray>("opener");
-    QTest::addColumn<Opened>("outcome");
-    QTest::addColumn<QString>("words");
-    // The arguments take their name only once written whole, and the opener's id is kept so
-    // that the test can tell when it has ended.
-    QTest::newRow("succeeds") << QByteArray("echo $$ > \"$0.pid\"; printf '%s\\n' \"$@\" > "
-                                            "\"$0.part\" && mv \"$0.part\" \"$0.args\"; exit 0")
-                              << Opened::Silently << QString();
-    QTest::newRow("fails in its own words")
-        << QByteArray("echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3")
-        << Opened::FailsLater << QStringLiteral("x-terminal-emulator: not found");
-    QTest::newRow("fails without a word")
-        << QByteArray("exit 4") << Opened::FailsLater << QStringLiteral("status 4");
-    QTest::newRow("is killed") << QByteArray("kill -9 $$") << Opened::FailsLater
-                               << QStringLiteral("stopped");
-    // A flood of words is shown by its two ends, the last words included.
-    QTest::newRow("fails at great length")
-        << QByteArray("yes 'xdg-open: no method available for opening the file' | head -c 200000 "
-                      ">&2; echo 'the last words' >&2; exit 3")
-        << Opened::FailsLater << QStringLiteral("the last words");
-    QTest::newRow("is missing") << QByteArray() << Opened::FailsAtOnce
-                                << QStringLiteral("xdg-open");
-}
-
-void QtServicesTest::openInEditor() {
-    SKIP_WITHOUT_XDG_OPEN();
-    QFETCH(QByteArray, opener);
-    QFETCH(Opened, outcome);
-    QFETCH(QString, words);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    QFile file(list);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    StandInOpener standIn(opener);
-    QVERIFY(standIn.ready());
-
-    QString reason = QStringLiteral("untouched");
-    QStringList lateReasons;
-    const bool started =
-        services_.openInEditor(std::filesystem::path(list.toStdU16String()), &reason,
-                               [&](const QString& words) { lateReasons << words; });
-
-    QCOMPARE(started, outcome != Opened::FailsAtOnce);
-    if (outcome == Opened::FailsAtOnce) {
-        QVERIFY2(reason.contains(words), qPrintable(reason));
-        QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
-        return;
-    }
-    QCOMPARE(reason, QStringLiteral("untouched"));
-    if (outcome == Opened::FailsLater) {
-        QTRY_COMPARE_WITH_TIMEOUT(lateReasons.size(), 1, kWaitMs);
-        QVERIFY2(lateReasons[0].contains(words), qPrintable(lateReasons[0]));
-        QVERIFY2(lateReasons[0].size() < 1000, qPrintable(lateReasons[0].left(2000)));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), kWaitMs);
-        QFile args(standIn.file("xdg-open.args"));
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(args.readAll()), list + QLatin1Char('\n'));
-        // A report of its end could come only once the opener has ended and been seen to.
-        QTRY_VERIFY_WITH_TIMEOUT(standIn.reaped("xdg-open.pid"), kWaitMs);
-        QTest::qWait(300);
-        QVERIFY2(lateReasons.isEmpty(), qPrintable(lateReasons.join('\n')));
-    }
-    // A failure is told once.
-    QTest::qWait(100);
-    QCOMPARE(lateReasons.size(), outcome == Opened::FailsLater ? 1 : 0);
-}
-
-void QtServicesTest::openInEditorHandsOverTheFilesOwnName_data() {
-    QTest::addColumn<QByteArray>("folderName");
-    QTest::newRow("plain") << QByteArray("lists");
-    QTest::newRow("space and accent") << QByteArray("my lists \xc3\xa9");
-    // Not UTF-8: the path's own bytes must reach the opener, not a decoded guess.
-    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe");
-}
-
-void QtServicesTest::openInEditorHandsOverTheFilesOwnName() {
-#ifdef _WIN32
-    SKIP_WITHOUT_XDG_OPEN();
-#else
-    QFETCH(QByteArray, folderName);
-    QTemporaryDir parent;
-    QVERIFY(parent.isValid());
-    const std::filesystem::path folder =
-        std::filesystem::path(parent.path().toStdU16String()) / folderName.toStdString();
-    std::filesystem::create_directory(folder);
-    const std::filesystem::path list = folder / "primes.txt";
-    std::ofstream(list) << " 2 \r\n";
-    // The argument takes its name only once written whole.
-    StandInOpener standIn("printf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"");
-    QVERIFY(standIn.ready());
-
-    QString reason = QStringLiteral("untouched");
-    QVERIFY(services_.openInEditor(list, &reason, [](const QString&) {}));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.args")), kWaitMs);
-    QFile args(standIn.file("xdg-open.args"));
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    QByteArray opened = args.readAll();
-    // A name the system's encoding cannot carry goes as a file URL, which openers decode.
-    if (opened.startsWith("file://")) {
-        opened = QByteArray::fromPercentEncoding(opened.mid(7));
-    }
-    // Qt's own removal of the folder goes by decoded names, which miss a name not in UTF-8.
-    std::filesystem::remove_all(folder);
-    QCOMPARE(reason, QStringLiteral("untouched"));
-    QCOMPARE(opened, QByteArray::fromStdString(list.native()));
-#endif
-}
-
-void QtServicesTest::openInEditorExplainsAMissingFile() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    StandInOpener standIn("touch \"$0.ran\"");
-    QVERIFY(standIn.ready());
-
-    QString reason;
-    const bool started = services_.openInEditor(std::filesystem::path(list.toStdU16String()),
-                                                &reason, [](const QString&) {});
-
-    QVERIFY(!started);
-    QVERIFY2(reason.contains(QDir::toNativeSeparators(list)), qPrintable(reason));
-    QVERIFY2(reason.contains(QStringLiteral("does not exist")), qPrintable(reason));
-    QTest::qWait(200);
-    QVERIFY(!QFile::exists(standIn.file("xdg-open.ran")));
-}
-
-void QtServicesTest::openInEditorNeverWaitsForTheOpener() {
-    SKIP_WITHOUT_XDG_OPEN();
-    // This opener holds on until the test lets it go, then fails: only an open call that
-    // returned at once, with the opener still running, lets the test reach that point.
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    QFile file(list);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    StandInOpener standIn("i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; "
-                          "i=$((i+1)); done; echo released >&2; exit 5");
-    QVERIFY(standIn.ready());
-
-    QStringList lateReasons;
-    QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
-                                   [&](const QString& words) { lateReasons << words; }));
-    QTest::qWait(100);
-    QVERIFY(lateReasons.isEmpty());
-    QFile go(standIn.file("xdg-open.go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
-    go.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lateReasons, QStringList({"released"}), kWaitMs);
-}
-
-// The editor the opener starts writes to its standard error after the opener has ended, or after
-// the program that asked for it has ended too; it must live on to save the user's work.
-void QtServicesTest::openInEditorLeavesTheEditorAlive_data() {
-    QTest::addColumn<bool>("programEnds");
-    QTest::newRow("after the opener ended") << false;
-    QTest::newRow("after the program ended") << true;
-}
-
-void QtServicesTest::openInEditorLeavesTheEditorAlive() {
-    QFETCH(bool, programEnds);
-    SKIP_WITHOUT_XDG_OPEN();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    QFile file(list);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    // The editor waits for the word to go, complains twice, then shows it lived through it.
-    StandInOpener standIn(
-        "( i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
-        "echo 'editor: a warning' >&2; sleep 0.1; echo 'editor: another' >&2; "
-        "touch \"$0.survived\" ) & echo $$ > \"$0.pid\"; touch \"$0.started\"; exit 0");
-    QVERIFY(standIn.ready());
-
-    if (programEnds) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END"), list);
-        program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(program.waitForFinished(kWaitMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-    } else {
-        QStringList lateReasons;
-        QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
-                                       [&](const QString& words) { lateReasons << words; }));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
-        // Once the opener is reaped its end has been noticed; a moment more lets its watcher go.
-        QTRY_VERIFY_WITH_TIMEOUT(standIn.reaped("xdg-open.pid"), kWaitMs);
-        QTest::qWait(300);
-        QVERIFY(lateReasons.isEmpty());
-    }
-    // The program may end before the opener it started has run at all.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
-    QFile go(standIn.file("xdg-open.go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
-    go.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), kWaitMs);
-}
-
-namespace {
-enum class WatchEnd { WatchTimesOut, ProgramEnds, ProgramIsKilled };
-
-/// TMPDIR set to a folder of the test's own while this lives, for this process and its children.
-class OwnTempFolder {
-  public:
-    OwnTempFolder() : saved_(qgetenv("TMPDIR")), wasSet_(qEnvironmentVariableIsSet("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-    }
-    ~OwnTempFolder() {
-        if (wasSet_) {
-            qputenv("TMPDIR", saved_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
-    OwnTempFolder(const OwnTempFolder&) = delete;
-    OwnTempFolder& operator=(const OwnTempFolder&) = delete;
-
-    bool isValid() const { return folder_.isValid(); }
-    /// Everything in it, and the bytes each holds.
-    QStringList contents() const {
-        QStringList found;
-        QDirIterator it(folder_.path(),
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            found << QStringLiteral("%1 (%2 bytes)").arg(it.fileName()).arg(it.fileInfo().size());
-        }
-        return found;
-    }
-
-  private:
-    QTemporaryDir folder_; // made before TMPDIR points into it
-    QByteArray saved_;
-    bool wasSet_;
-};
-} // namespace
-
-// What View hears from the opener is also the standard error of the editor it starts, which may
-// write to it for days. Nothing of it may be left in the temporary folder, whenever and however
-// the program ends, nor may the editor's words pile up anywhere after the watch, while the editor
-// lives on. The opener either starts the editor and ends, or waits on it.
-void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords_data() {
-    QTest::addColumn<bool>("openerWaits");
-    QTest::addColumn<WatchEnd>("end");
-    QTest::newRow("opener ended, watch over") << false << WatchEnd::WatchTimesOut;
-    QTest::newRow("opener ended, program ended") << false << WatchEnd::ProgramEnds;
-    QTest::newRow("opener waits, program ended within the watch") << true << WatchEnd::ProgramEnds;
-    QTest::newRow("opener waits, program killed within the watch")
-        << true << WatchEnd::ProgramIsKilled;
-}
-
-void QtServicesTest::openInEditorKeepsNothingOfTheEditorsWords() {
-    QFETCH(bool, openerWaits);
-    QFETCH(WatchEnd, end);
-    SKIP_WITHOUT_XDG_OPEN();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString list = folder.filePath(QStringLiteral("primes.txt"));
-    QFile file(list);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    // The editor waits for the word to go, pours out 4 MiB of complaints, then tells how much its
-    // standard error holds, and that it lived through it.
-    const QByteArray editor =
-        "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
-        "head -c 4194304 /dev/zero >&2; stat -L -c %s /proc/self/fd/2 > \"$0.kept\"; "
-        "echo 'editor: still here' >&2; touch \"$0.survived\"";
-    // The editor's id is kept, so that the test can look at the standard error it holds.
-    StandInOpener standIn(
-        openerWaits ? "echo $$ > \"$0.editor\"; touch \"$0.started\"; " + editor
-                    : "( " + editor + " ) & echo $! > \"$0.editor\"; touch \"$0.started\"; exit 0");
-    QVERIFY(standIn.ready());
-    const OwnTempFolder temp;
-    QVERIFY(temp.isValid());
-
-    if (end == WatchEnd::WatchTimesOut) {
-        QVERIFY(services_.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
-                                       [](const QString&) {}));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
-        QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
-        // The watch lasts 5 s, and empties the file it listened through as it ends: the editor
-        // holds that file as its standard error, and sees it emptied.
-        QFile editorId(standIn.file("xdg-open.editor"));
-        QVERIFY(editorId.open(QIODevice::ReadOnly));
-        const std::filesystem::path heard =
-            "/proc/" + editorId.readAll().trimmed().toStdString() + "/fd/2";
-        const auto watchOver = [&heard] {
-            std::error_code error;
-            return std::filesystem::file_size(heard, error) == 0 && !error;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(watchOver(), kWaitMs);
-    } else {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Qt's own runtime folder would otherwise be made in the temporary folder.
-        QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        if (openerWaits) {
-            // The program leaves a running opener's QProcess undeleted when it ends, on purpose:
-            // deleting it would kill the opener, and the editor with it. A sanitizer build's
-            // leak check would count that as a leak and fail the program.
-            QStringList options = environment.value(QStringLiteral("ASAN_OPTIONS"))
-                                      .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-            options << QStringLiteral("detect_leaks=0");
-            environment.insert(QStringLiteral("ASAN_OPTIONS"), options.join(QLatin1Char(':')));
-        }
-        environment.insert(end == WatchEnd::ProgramEnds
-                               ? QStringLiteral("ZINTROVA_TEST_OPEN_THEN_END")
-                               : QStringLiteral("ZINTROVA_TEST_OPEN_THEN_STAY"),
-                           list);
-        program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.started")), kWaitMs);
-        if (end == WatchEnd::ProgramIsKilled) {
-            program.kill();
-        }
-        QVERIFY(program.waitForFinished(kWaitMs));
-        if (end == WatchEnd::ProgramEnds) {
-            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(program.exitCode(), 0);
-        }
-    }
-    QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
-    QFile go(standIn.file("xdg-open.go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
-    go.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(standIn.file("xdg-open.survived")), kWaitMs);
-    QFile kept(standIn.file("xdg-open.kept"));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    // No more than an opener's words could ever need: at most a mebibyte.
-    bool measured = false;
-    const qint64 held = kept.readAll().trimmed().toLongLong(&measured);
-    QVERIFY(measured);
-    QVERIFY2(held <= 1024 * 1024, qPrintable(QString::number(held)));
-    QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
-}
-
-void QtServicesTest::endProgramLeavesTheEventLoop() {
-    QWidget window;
-    window.show();
-    bool ranOn = false;
-    QTimer::singleShot(0, [&] {
-        services_.endProgram();
-        ranOn = true;
-    });
-    // A stuck loop ends the test instead of hanging it.
-    QTimer::singleShot(kWaitMs, [] { QCoreApplication::exit(99); });
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(ranOn);
-    // Nothing was asked of the window: it is still there and open.
-    QVERIFY(window.isVisible());
-}
-
-namespace {
-
-/// A program of its own that asks the desktop to open the list, then ends at once, as View then
-/// Exit make of the real program; or stays until it is killed.
-int openThen(const QString& list, bool end) {
-    QtServices services;
-    if (!services.openInEditor(std::filesystem::path(list.toStdU16String()), nullptr,
-                               [](const QString&) {})) {
-        return 2;
-    }
-    if (end) {
-        QTimer::singleShot(300, [&services] { services.endProgram(); });
-    } else {
-        // Never the test's to wait for: one that is not killed ends on its own.
-        QTimer::singleShot(30000, [] { QCoreApplication::exit(3); });
-    }
-    return QApplication::exec();
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_END"); !list.isEmpty()) {
-        return openThen(list, true);
-    }
-    if (const QString list = qEnvironmentVariable("ZINTROVA_TEST_OPEN_THEN_STAY");
-        !list.isEmpty()) {
-        return openThen(list, false);
-    }
-    QtServicesTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-#include "test_qt_services.moc"
+QTEST_MAIN(EntryFieldTest)
+#include "entry_field_test.moc"

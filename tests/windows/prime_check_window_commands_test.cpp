@@ -1,9 +1,9 @@
 // The two button commands driven through the window's own buttons and keys, with the dialogs
 // answered by FakeServices and the list written to a real temporary folder.
 #include "arithmetic/prime_list/prime_list_file.hpp"
-#include "fake_services.hpp"
-#include "modal_guard.hpp"
-#include "window_journal.hpp"
+#include "tests/support/fake_services.hpp"
+#include "tests/support/modal_guard.hpp"
+#include "tests/support/window_journal.hpp"
 #include "windows/prime_check_window.hpp"
 
 #include <QAction>
@@ -22,6 +22,10 @@
 #include <sys/resource.h>
 #endif
 #include <system_error>
+
+using zintrova::test::FakeServices;
+using zintrova::test::ModalGuard;
+using zintrova::test::WindowJournal;
 
 namespace {
 
@@ -76,7 +80,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class CommandsTest : public QObject {
+class PrimeCheckWindowCommandsTest : public QObject {
     Q_OBJECT
 
   private slots:
@@ -128,7 +132,7 @@ class CommandsTest : public QObject {
     QStringList statesAtMessage_;
 };
 
-void CommandsTest::init() {
+void PrimeCheckWindowCommandsTest::init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
     previousDir_ = QDir::currentPath();
@@ -151,7 +155,7 @@ void CommandsTest::init() {
     journal_.clear();
 }
 
-void CommandsTest::cleanup() {
+void PrimeCheckWindowCommandsTest::cleanup() {
     window_.reset();
     watcher_.reset();
     QDir::setCurrent(previousDir_);
@@ -161,15 +165,15 @@ void CommandsTest::cleanup() {
     services_.reset();
 }
 
-QWidget* CommandsTest::control(const char* name) const {
+QWidget* PrimeCheckWindowCommandsTest::control(const char* name) const {
     return window_->findChild<QWidget*>(QLatin1String(name));
 }
 
-QAction* CommandsTest::viewItem() const {
+QAction* PrimeCheckWindowCommandsTest::viewItem() const {
     return window_->findChild<QAction*>(QStringLiteral("mnuView"));
 }
 
-QString CommandsTest::state() const {
+QString PrimeCheckWindowCommandsTest::state() const {
     QStringList shown;
     for (const char* name : {"cmdGenerate", "cmdWilson", "prgWork", "cmdCancel"}) {
         if (control(name)->isVisibleTo(window_.get())) {
@@ -183,25 +187,25 @@ QString CommandsTest::state() const {
     return text;
 }
 
-QStringList CommandsTest::folderEntries() const {
+QStringList PrimeCheckWindowCommandsTest::folderEntries() const {
     return QDir(folder_->path())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name);
 }
 
-void CommandsTest::showActive() {
+void PrimeCheckWindowCommandsTest::showActive() {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 
-void CommandsTest::click(const char* name) {
+void PrimeCheckWindowCommandsTest::click(const char* name) {
     QWidget* button = control(name);
     QVERIFY(button && button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // Leaves the window busy with a list half written: the progress bar has moved.
-void CommandsTest::startLongGeneration() {
+void PrimeCheckWindowCommandsTest::startLongGeneration() {
     services_->answers = {kLongBound};
     click("cmdGenerate");
     QCOMPARE(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"));
@@ -210,7 +214,7 @@ void CommandsTest::startLongGeneration() {
     QVERIFY(progress->value() < progress->maximum());
 }
 
-void CommandsTest::checkAnswers_data() {
+void PrimeCheckWindowCommandsTest::checkAnswers_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<MessageStyle>("style");
@@ -284,7 +288,7 @@ void CommandsTest::checkAnswers_data() {
         << MessageStyle::Exclamation << worked + told;
 }
 
-void CommandsTest::checkAnswers() {
+void PrimeCheckWindowCommandsTest::checkAnswers() {
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(MessageStyle, style);
@@ -311,7 +315,7 @@ void CommandsTest::checkAnswers() {
     QCOMPARE(statesAtMessage_, QStringList({kIdle}));
 }
 
-void CommandsTest::generateWritesTellsThenOffersView_data() {
+void PrimeCheckWindowCommandsTest::generateWritesTellsThenOffersView_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("list");
     QTest::newRow("10") << "10" << QByteArray(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n");
@@ -321,7 +325,7 @@ void CommandsTest::generateWritesTellsThenOffersView_data() {
         << "12abc" << QByteArray(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n");
 }
 
-void CommandsTest::generateWritesTellsThenOffersView() {
+void PrimeCheckWindowCommandsTest::generateWritesTellsThenOffersView() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, list);
     QVERIFY(writeFile(listPath(), kEarlierList));
@@ -348,7 +352,7 @@ void CommandsTest::generateWritesTellsThenOffersView() {
     QVERIFY(QFileInfo(window_->listPath()).isAbsolute());
 }
 
-void CommandsTest::refusedBoundKeepsEarlierListAndView_data() {
+void PrimeCheckWindowCommandsTest::refusedBoundKeepsEarlierListAndView_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("viewBefore");
@@ -364,7 +368,7 @@ void CommandsTest::refusedBoundKeepsEarlierListAndView_data() {
     QTest::newRow("letters") << "abc" << kInvalid << true;
 }
 
-void CommandsTest::refusedBoundKeepsEarlierListAndView() {
+void PrimeCheckWindowCommandsTest::refusedBoundKeepsEarlierListAndView() {
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(bool, viewBefore);
@@ -395,7 +399,7 @@ void CommandsTest::refusedBoundKeepsEarlierListAndView() {
     QCOMPARE(services_->messages[0].style, MessageStyle::Exclamation);
 }
 
-void CommandsTest::writeFailureIsToldAndWindowStays() {
+void PrimeCheckWindowCommandsTest::writeFailureIsToldAndWindowStays() {
     // A folder where the list belongs: the list can be written beside it but never put in place.
     QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("primes.txt")));
     QTemporaryDir elsewhere;
@@ -430,7 +434,7 @@ void CommandsTest::writeFailureIsToldAndWindowStays() {
     QCOMPARE(readFile(listPath()), QByteArray(" 2 \r\n 3 \r\n"));
 }
 
-void CommandsTest::noRoomIsToldAndEarlierListKept() {
+void PrimeCheckWindowCommandsTest::noRoomIsToldAndEarlierListKept() {
     QVERIFY(writeFile(listPath(), kEarlierList));
     services_->answers = {QStringLiteral("1e300")};
 
@@ -452,7 +456,7 @@ void CommandsTest::noRoomIsToldAndEarlierListKept() {
 // How a generation is made to end as each row needs.
 enum class Failure { NoRoom, FileSizeLimit, FolderInTheListsPlace, FolderFlushAfterRename };
 
-void CommandsTest::failureMessagesSayOnlyWhatHolds_data() {
+void PrimeCheckWindowCommandsTest::failureMessagesSayOnlyWhatHolds_data() {
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<bool>("earlierList");
     QTest::addColumn<QString>("message");
@@ -491,7 +495,7 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds_data() {
 }
 
 // The message starts with the expected text; NoRoom's figures follow it.
-void CommandsTest::failureMessagesSayOnlyWhatHolds() {
+void PrimeCheckWindowCommandsTest::failureMessagesSayOnlyWhatHolds() {
     QFETCH(Failure, failure);
     QFETCH(bool, earlierList);
     QFETCH(QString, message);
@@ -558,7 +562,7 @@ void CommandsTest::failureMessagesSayOnlyWhatHolds() {
 }
 
 // The working folder is taken by its own bytes, and View opens the very file written there.
-void CommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
+void PrimeCheckWindowCommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
 #ifdef _WIN32
     QSKIP("Windows names are UTF-16 throughout");
 #endif
@@ -587,7 +591,7 @@ void CommandsTest::viewOpensTheListInAFolderNamedNotInUtf8() {
 
 enum class Stop { CancelButton, Esc, EscAtOnce, Close };
 
-void CommandsTest::checkShowsProgressAndStops_data() {
+void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops_data() {
     QTest::addColumn<Stop>("stop");
     QTest::newRow("Cancel") << Stop::CancelButton;
     QTest::newRow("Esc") << Stop::Esc;
@@ -595,7 +599,7 @@ void CommandsTest::checkShowsProgressAndStops_data() {
     QTest::newRow("closing the window") << Stop::Close;
 }
 
-void CommandsTest::checkShowsProgressAndStops() {
+void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops() {
     QFETCH(Stop, stop);
     services_->answers = {slowPrime()};
     showActive();
@@ -633,13 +637,13 @@ void CommandsTest::checkShowsProgressAndStops() {
     QCOMPARE(services_->beeps, 0);
 }
 
-void CommandsTest::busyWindowAnswersAndCancels_data() {
+void PrimeCheckWindowCommandsTest::busyWindowAnswersAndCancels_data() {
     QTest::addColumn<bool>("byEsc");
     QTest::newRow("Cancel button") << false;
     QTest::newRow("Esc") << true;
 }
 
-void CommandsTest::busyWindowAnswersAndCancels() {
+void PrimeCheckWindowCommandsTest::busyWindowAnswersAndCancels() {
     QFETCH(bool, byEsc);
     QVERIFY(writeFile(listPath(), kEarlierList));
     showActive();
@@ -675,7 +679,7 @@ void CommandsTest::busyWindowAnswersAndCancels() {
     QCOMPARE(journal_, QStringList({"askText"}) + kEnterBusy + kLeaveBusy);
 }
 
-void CommandsTest::closingStopsGenerationAndKeepsEarlierList() {
+void PrimeCheckWindowCommandsTest::closingStopsGenerationAndKeepsEarlierList() {
     QVERIFY(writeFile(listPath(), kEarlierList));
     startLongGeneration();
     if (QTest::currentTestFailed()) {
@@ -693,7 +697,7 @@ void CommandsTest::closingStopsGenerationAndKeepsEarlierList() {
     QVERIFY(window_->listPath().isEmpty());
 }
 
-void CommandsTest::resultArrivingAfterCloseIsNotTold_data() {
+void PrimeCheckWindowCommandsTest::resultArrivingAfterCloseIsNotTold_data() {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("typed");
     QTest::newRow("check") << QByteArray("cmdWilson") << "17";
@@ -701,7 +705,7 @@ void CommandsTest::resultArrivingAfterCloseIsNotTold_data() {
 }
 
 // The work is done but its result has not reached the window when the user closes it.
-void CommandsTest::resultArrivingAfterCloseIsNotTold() {
+void PrimeCheckWindowCommandsTest::resultArrivingAfterCloseIsNotTold() {
     QFETCH(QByteArray, button);
     QFETCH(QString, typed);
     services_->answers = {typed};
@@ -735,7 +739,7 @@ enum class Before {
     TooLongToCheck,
 };
 
-void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome_data() {
+void PrimeCheckWindowCommandsTest::everyCommandAnswersAfterAnyEarlierOutcome_data() {
     QTest::addColumn<Before>("before");
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("typed");
@@ -780,7 +784,7 @@ void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome_data() {
 }
 
 // Whatever ended the command before, the next one ends in its own message.
-void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
+void PrimeCheckWindowCommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
     QFETCH(Before, before);
     QFETCH(QByteArray, button);
     QFETCH(QString, typed);
@@ -850,5 +854,5 @@ void CommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
     QTRY_COMPARE_WITH_TIMEOUT(state().section(QStringLiteral(" | "), 0, 1), kIdle, kWaitMs);
 }
 
-QTEST_MAIN(CommandsTest)
-#include "test_commands.moc"
+QTEST_MAIN(PrimeCheckWindowCommandsTest)
+#include "prime_check_window_commands_test.moc"

@@ -1,5 +1,5 @@
-#include "fake_services.hpp"
-#include "modal_guard.hpp"
+#include "tests/support/fake_services.hpp"
+#include "tests/support/modal_guard.hpp"
 #include "windows/credit_window.hpp"
 #include "windows/prime_check_window.hpp"
 #include "windows/program.hpp"
@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+using zintrova::test::FakeServices;
+using zintrova::test::ModalGuard;
 
 namespace {
 
@@ -366,4 +369,4 @@ void ProgramTest::exitEndsTheProgramWithTheWindowsOpen() {
 }
 
 QTEST_MAIN(ProgramTest)
-#include "test_program.moc"
+#include "program_test.moc"

@@ -1,6 +1,6 @@
-#include "fake_services.hpp"
-#include "modal_guard.hpp"
-#include "window_journal.hpp"
+#include "tests/support/fake_services.hpp"
+#include "tests/support/modal_guard.hpp"
+#include "tests/support/window_journal.hpp"
 #include "windows/layout.hpp"
 #include "windows/prime_check_window.hpp"
 
@@ -14,6 +14,10 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
+
+using zintrova::test::FakeServices;
+using zintrova::test::ModalGuard;
+using zintrova::test::WindowJournal;
 
 class PrimeCheckWindowTest : public QObject {
     Q_OBJECT
@@ -392,4 +396,4 @@ void PrimeCheckWindowTest::aboutIsPassedOn() {
 }
 
 QTEST_MAIN(PrimeCheckWindowTest)
-#include "test_prime_check_window.moc"
+#include "prime_check_window_test.moc"
