@@ -150,14 +150,22 @@ int SlowFailingFlush(int) {
 
 TEST_F(SystemSeams, FlushFailingAfterTheLastLineKeepsTheEarlierList) {
     const TempFolder folder;
-    WriteFile(folder / "primes.txt", kOldList);
-    flushCalls = 0;
     PrimeListFile::SetDataFlush(SlowFailingFlush);
     // Some 22 MB of list: one flush starts on the way, and the writing is done long before
-    // that flush is.
-    const ListResult result = WritePrimeList(folder.path(), 3e7);
-    WaitForListReleases();
-    ASSERT_GT(flushCalls.load(), 0) << "the list was too short to be flushed on the way";
+    // that flush is. On a busy machine the flushing thread may not get to run before the last
+    // line, and the list is then flushed whole before the rename and written: a run like that
+    // proves nothing here, so the list is made again until one flush has started on the way.
+    ListResult result;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        WriteFile(folder / "primes.txt", kOldList);
+        flushCalls = 0;
+        result = WritePrimeList(folder.path(), 3e7);
+        WaitForListReleases();
+        if (flushCalls.load() > 0)
+            break;
+        ASSERT_EQ(StatusName(result.status), "Written") << result.reason;
+    }
+    ASSERT_GT(flushCalls.load(), 0) << "no flush ever started while the list was written";
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, std::generic_category().message(EIO));
     EXPECT_TRUE(result.earlierKept);
