@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Two builds of the GMP cache at once, as two terminals running ./dev.sh would start them, the
-# first killed in the middle of its build: the second waits its turn, then builds, and leaves one
-# whole cache that later runs find; nothing half-built is ever taken for finished.
-#   mingw_cache_test.sh BUILD_GMP_SCRIPT WORK_DIR
+# Two builds into the library cache at once, as two terminals running ./dev.sh would start them,
+# the first killed in the middle of its build: the second waits its turn, then builds, and leaves
+# one whole tree that later runs find; nothing half-built is ever taken for finished.
+#
+# The builder here is a stand-in that goes through cache.sh exactly as build-gmp.sh and
+# build-qt.sh do, but whose "build" is a few files written slowly: what is under test is the
+# cache's protocol, and the real libraries take minutes to build (dev.sh has just built them).
+#   mingw_cache_test.sh CACHE_SH WORK_DIR
 set -euo pipefail
-script=$1
+cache_sh=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cache=$work/cache
+builder=$work/build-stand-in.sh
 fail=0
 problem() {
     echo "$*"
@@ -25,10 +30,31 @@ wait_for() { # SECONDS WHAT COMMAND...
     exit 1
 }
 
-setsid "$script" "$cache" >"$work/first.log" 2>&1 &
+# Installs half its tree, says so, and then takes its time over the rest (STAND_IN_PAUSE seconds).
+cat >"$builder" <<STAND_IN
+#!/usr/bin/env bash
+set -euo pipefail
+cached_only=false
+if [ "\${1:-}" = --cached ]; then cached_only=true; shift; fi
+. "$cache_sh"
+cache_prefix "\$1" stand-in 1.0 "\$0"
+if cache_complete; then echo "\$prefix"; exit 0; fi
+\$cached_only && exit 1
+cache_begin
+trap 'rm -rf "\$partial"' EXIT
+mkdir -p "\$partial/lib" "\$partial/include"
+echo half >"\$partial/lib/libstand-in.a"
+echo "installing into \$partial" >&2
+sleep "\${STAND_IN_PAUSE:-0}"
+echo whole >"\$partial/include/stand-in.h"
+cache_finish
+STAND_IN
+chmod +x "$builder"
+
+STAND_IN_PAUSE=600 setsid "$builder" "$cache" >"$work/first.log" 2>&1 &
 first=$!
-wait_for 300 "the first build to configure GMP" grep -qs "checking build system" "$work/first.log"
-"$script" "$cache" >"$work/second.log" 2>&1 &
+wait_for 60 "the first build to install" grep -qs "installing into" "$work/first.log"
+"$builder" "$cache" >"$work/second.log" 2>&1 &
 second=$!
 wait_for 60 "the second build to wait for the first" grep -qs "waiting for another build" \
     "$work/second.log"
@@ -39,17 +65,26 @@ wait "$second" || status=$?
 [ "$status" -eq 0 ] || problem "the second build failed ($status): $(tail -n 20 "$work/second.log")"
 
 prefix=$(tail -n 1 "$work/second.log")
-trees=$(cd "$cache/gmp-mingw" && find . -mindepth 1 -maxdepth 1 -type d | sort)
+trees=$(cd "$cache/stand-in" && find . -mindepth 1 -maxdepth 1 -type d | sort)
 [ "$trees" = "./$(basename "$prefix")" ] || problem "the cache holds $trees, expected one tree"
-[ -f "$prefix/.complete" ] && [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmpxx.h" ] ||
-    problem "the cached tree is not whole: $(ls -A "$prefix")"
+[ -f "$prefix/.complete" ] && [ -f "$prefix/lib/libstand-in.a" ] &&
+    [ -f "$prefix/include/stand-in.h" ] || problem "the cached tree is not whole: $(ls -AR "$prefix")"
+[ -z "$(find "$prefix" -mindepth 1 -maxdepth 1 -name '*.partial*')" ] ||
+    problem "a build went inside the finished tree"
 [ -z "$(find "$cache" -name '*.partial*')" ] || problem "a half tree was left: $(find "$cache" -name '*.partial*')"
-[ "$("$script" --cached "$cache")" = "$prefix" ] || problem "a later run does not find the cache"
+[ "$("$builder" --cached "$cache")" = "$prefix" ] || problem "a later run does not find the cache"
+# A third build of a finished key does nothing but name it, and never nests a tree inside it.
+[ "$("$builder" "$cache" | tail -n 1)" = "$prefix" ] || problem "a third build did not find the cache"
+[ -z "$(find "$cache" -name '*.partial*')" ] || problem "a third build left a half tree"
 
 # A tree without its completion mark, as a copy cut short would leave, is not trusted.
 rm "$prefix/.complete"
-if "$script" --cached "$cache" >/dev/null; then
+if "$builder" --cached "$cache" >/dev/null; then
     problem "a tree without its completion mark passes for a finished one"
 fi
+# The next build replaces it whole, rather than moving its own tree inside it.
+[ "$("$builder" "$cache" | tail -n 1)" = "$prefix" ] || problem "the rebuild did not name the cache"
+[ -f "$prefix/.complete" ] && [ -z "$(find "$cache" -name '*.partial*')" ] ||
+    problem "the rebuild left: $(cd "$cache" && find . | sort)"
 rm -rf "$work"
 exit "$fail"
