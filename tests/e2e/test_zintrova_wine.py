@@ -11,12 +11,10 @@ it handles must go through the wide-character calls to come out right.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 from program_texts import (  # noqa: E402
@@ -32,8 +30,18 @@ from program_texts import (  # noqa: E402
     SLOW_PRIME,
     TITLE,
 )
-from wine_session import (  # noqa: E402
+from e2e_driver import (  # noqa: E402
     CaseFailure,
+    Tally,
+    close_popups,
+    screenshot,
+    selected,
+    show_program_output,
+    unwind_on_time_bound,
+    window_manager,
+)
+from wine_session import (  # noqa: E402
+    PATIENCE,
     Clipboard,
     WineProgram,
     clipboard_text,
@@ -42,8 +50,7 @@ from wine_session import (  # noqa: E402
     hold_for,
     image_size,
     keys,
-    screenshot,
-        type_text,
+    type_text,
     wait_for,
     window_name,
     windows_named,
@@ -110,6 +117,10 @@ class Zintrova:
     def stop(self):
         self.clipboard.release()
         self.running.stop()
+
+    def ensure_running(self):
+        if not self.running.alive():
+            raise CaseFailure("the program is not running")
 
     def popups(self):
         """The windows titled as the program is, other than the main window."""
@@ -376,19 +387,6 @@ UNWRITABLE_FOLDER_CASES = [
 ]
 
 
-def start_window_manager():
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def running():
-        result = subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True
-        )
-        return "window id" in result.stdout
-
-    wait_for("openbox to manage the display", running, 10)
-    return manager
-
-
 def register_editor(args, z):
     """Makes the stand-in the prefix's editor for .txt files, as Windows associates them: the
     extension names a file type, whose open command starts the editor."""
@@ -399,6 +397,22 @@ def register_editor(args, z):
             env=z.environment, check=True, timeout=120,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         )
+
+
+def run_cases(args, z, tally):
+    if args.recorder:
+        register_editor(args, z)
+    if not args.folder:
+        with open(z.list_path, "wb") as f:
+            f.write(EARLIER_LIST)
+    z.start()
+    cases = UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES
+    tally.run(
+        selected(cases, args.only),
+        z,
+        before_each=z.ensure_running,
+        after_failure=lambda: close_popups(z.popups, lambda: keys("Escape"), PATIENCE),
+    )
 
 
 def main():
@@ -429,49 +443,23 @@ def main():
     args.prefix = os.path.abspath(args.prefix)
     if args.recorder:
         args.recorder = os.path.abspath(args.recorder)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
+    unwind_on_time_bound()
     root = tempfile.mkdtemp(prefix="zintrova-wine-e2e-")
-    tally = {"passed": 0, "failed": 0}
-    manager = start_window_manager()
+    tally = Tally()
     z = Zintrova(args, root)
     try:
-        if args.recorder:
-            register_editor(args, z)
-        if not args.folder:
-            with open(z.list_path, "wb") as f:
-                f.write(EARLIER_LIST)
-        z.start()
-        for name, case in UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES:
-            if args.only and not any(part in name for part in args.only):
-                continue
-            started = time.monotonic()
+        with window_manager(PATIENCE, 10):
             try:
-                if not z.running.alive():
-                    raise CaseFailure("the program is not running")
-                case(z)
-                tally["passed"] += 1
-                print(f"PASS  {name}  ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:
-                tally["failed"] += 1
-                reason = str(error) if isinstance(error, CaseFailure) else traceback.format_exc()
-                print(f"FAIL  {name}: {reason}", flush=True)
-                for _ in range(3):
-                    if not z.popups():
-                        break
-                    keys("Escape")
-                    time.sleep(0.5)
+                run_cases(args, z, tally)
+            finally:
+                z.stop()
+                # Wine's helper processes would outlive the display they were started on.
+                subprocess.run(["wineserver", "-k"], env=z.environment, check=False)
     finally:
-        z.stop()
-        # Wine's helper processes would outlive the display they were started on.
-        subprocess.run(["wineserver", "-k"], env=z.environment, check=False)
-        manager.terminate()
-        manager.wait(5)
-        if tally["failed"]:
-            with open(z.running.log_path, errors="replace") as f:
-                print(f"--- program output ---\n{f.read()[-4000:]}")
+        if tally.failed:
+            show_program_output(z.running.log_path)
         shutil.rmtree(root, ignore_errors=True)
-    print(f"{tally['passed']} passed, {tally['failed']} failed")
-    return 1 if tally["failed"] or not tally["passed"] else 0
+    return tally.report()
 
 
 if __name__ == "__main__":
