@@ -1,7 +1,7 @@
 """End-to-end test: drives the real Zintrova '95 program with keystrokes and reads its windows.
 
 Run it under a virtual display and a private session bus (see run_under_xvfb.sh):
-    xvfb-run -a dbus-run-session -- /usr/bin/python3 test_zintrova.py --program <executable>
+    xvfb-run -a dbus-run-session -- /usr/bin/python3 zintrova_test.py --program <executable>
 """
 
 import argparse

@@ -1,7 +1,7 @@
 """End-to-end test of the Windows program: drives the real zintrova95.exe under Wine.
 
 Run it on an X display (see run_under_wine.sh); it starts its own window manager:
-    python3 test_zintrova_wine.py --wine wine --program zintrova95.exe --prefix <WINEPREFIX>
+    python3 zintrova_wine_test.py --wine wine --program zintrova95.exe --prefix <WINEPREFIX>
         --recorder record_argument.exe [--linux-program <the Linux build's zintrova95>]
 
 The program works in a folder whose name is Greek, outside every ANSI code page, so each path
