@@ -90,7 +90,7 @@ class Zintrova:
         )
         self.environment = environment
         # As the folder's name reads to the program, which may differ from the Z: drive's.
-        self.windows_folder = args.windows_folder or wine_path(self.folder)
+        self.win32_folder = args.win32_folder or wine_path(self.folder)
         # Started as its users start it, through its Start-menu shortcut, whose working folder
         # the shell sets; or by its path, in the folder given.
         command = (
@@ -254,7 +254,7 @@ def case_view_opens_the_list(z):
     wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
     with open(z.record, encoding="utf-8") as f:
         arguments = f.read().splitlines()
-    expected = z.windows_folder + "\\primes.txt"
+    expected = z.win32_folder + "\\primes.txt"
     if arguments != [expected]:
         raise CaseFailure(f"the editor was given {arguments!r}, expected [{expected!r}]")
     z.wait_idle("the window to stay idle after View")
@@ -265,7 +265,7 @@ def case_unwritable_folder_keeps_the_list(z):
     z.command("alt+g", "10")
     z.expect_message(
         "The prime list could not be written.  The earlier list is kept.\n\n"
-        f"You may not write in the folder {z.windows_folder}, so the list cannot be made there."
+        f"You may not write in the folder {z.win32_folder}, so the list cannot be made there."
         " Start the program from a folder of your own.",
         WARNING,
     )
@@ -420,7 +420,7 @@ def main():
     parser.add_argument("--wine", required=True)
     parser.add_argument("--program", help="zintrova95.exe, started by its path")
     parser.add_argument("--shortcut", help="a shortcut (.lnk) to start the program through")
-    parser.add_argument("--windows-folder", help="the working folder's name as Windows gives it")
+    parser.add_argument("--win32-folder", help="the working folder's name as Windows gives it")
     parser.add_argument(
         "--unwritable-folder",
         action="store_true",
