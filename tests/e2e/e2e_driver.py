@@ -7,6 +7,7 @@ a probe only mean "not yet"), so the waits live on a `Patience` that the driver 
 
 import contextlib
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -199,3 +200,22 @@ def grey_level(image, region, which):
         check=True,
     )
     return float(result.stdout)
+
+
+def grey_pixels(image):
+    """The picture in grey levels (0-255): its width, its height and one byte a pixel, row by
+    row from the top."""
+    data = subprocess.run(
+        ["convert", image, "-colorspace", "Gray", "-depth", "8", "pgm:-"],
+        capture_output=True,
+        check=True,
+        timeout=20,
+    ).stdout
+    header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not header:
+        raise CaseFailure(f"convert gave no 8-bit grey picture of {image}")
+    width, height = int(header[1]), int(header[2])
+    pixels = data[header.end() :]
+    if len(pixels) != width * height:
+        raise CaseFailure(f"convert gave {len(pixels)} grey pixels of {image}, not {width * height}")
+    return width, height, pixels

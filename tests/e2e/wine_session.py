@@ -8,7 +8,7 @@ Wine hands its clipboard to X, so the exact text of a message can be read back w
 import os
 import subprocess
 
-from e2e_driver import CaseFailure, Patience, xdotool
+from e2e_driver import CaseFailure, Patience, grey_pixels, screenshot, xdotool
 
 PATIENCE = Patience(limit=20.0, poll=0.1)
 wait_for = PATIENCE.wait_for
@@ -19,6 +19,14 @@ CLIPBOARD_SENTINEL = "zintrova-e2e: nothing copied yet"
 def windows_named(pattern):
     """The ids of the visible windows whose name matches the regular expression."""
     found = xdotool("search", "--onlyvisible", "--name", pattern, check=False)
+    return [line for line in found.splitlines() if line]
+
+
+def windows_of(program_file):
+    """The ids of the visible windows of a Windows program, whatever their names: Wine names
+    each window's class after the program's file."""
+    pattern = "^" + program_file.replace(".", "\\.") + "$"
+    found = xdotool("search", "--onlyvisible", "--classname", pattern, check=False)
     return [line for line in found.splitlines() if line]
 
 
@@ -51,6 +59,11 @@ class Clipboard:
         self._server.stdin.write(text.encode("utf-8"))
         self._server.stdin.close()
         wait_for("the clipboard to hold the text", lambda: clipboard_text() == text, 10)
+
+    def taken(self):
+        """Whether another client owns the clipboard now: the xclip that served it ends as it
+        loses it."""
+        return self._server is not None and self._server.poll() is not None
 
     def release(self):
         if self._server and self._server.poll() is None:
@@ -143,6 +156,22 @@ def keys(*names):
 
 def type_text(text):
     xdotool("type", "--delay", "40", text, timeout=60, check=False)
+
+
+def still_screenshot(window_id, path, what, timeout=30.0):
+    """Takes the window's picture once it is drawn and has stopped changing: not all of one
+    shade, as a window not yet drawn is, and alike in two pictures in a row."""
+    last = []
+
+    def settled():
+        screenshot(window_id, path)
+        picture = grey_pixels(path)
+        drawn = min(picture[2]) != max(picture[2])
+        still = last == [picture]
+        last[:] = [picture]
+        return drawn and still
+
+    wait_for(what, settled, timeout)
 
 
 def image_size(path):

@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+from collections import Counter
 
 sys.dont_write_bytecode = True
 from program_texts import (  # noqa: E402
@@ -34,6 +34,7 @@ from e2e_driver import (  # noqa: E402
     CaseFailure,
     Tally,
     close_popups,
+    grey_pixels,
     screenshot,
     selected,
     show_program_output,
@@ -41,6 +42,7 @@ from e2e_driver import (  # noqa: E402
     window_manager,
 )
 from wine_session import (  # noqa: E402
+    CLIPBOARD_SENTINEL,
     PATIENCE,
     Clipboard,
     WineProgram,
@@ -50,10 +52,12 @@ from wine_session import (  # noqa: E402
     hold_for,
     image_size,
     keys,
+    still_screenshot,
     type_text,
     wait_for,
     window_name,
     windows_named,
+    windows_of,
     wine_path,
     yellow_share,
 )
@@ -64,6 +68,9 @@ WARNING = "warning icon"
 NO_ICON = "no icon"
 # Long enough that Esc always lands while the list is still being made.
 LONG_BOUND = "10000000000"
+PROGRAM_FILE = "zintrova95.exe"
+# How long "no message comes" is watched. A message would come from the same event that ended
+# the work, but nothing outside the program tells that no such event is still to come.
 QUIET_SECONDS = 1.0
 SEPARATOR = "---------------------------"
 
@@ -100,7 +107,7 @@ class Zintrova:
         )
         self.running = WineProgram(
             command, self.folder, environment, os.path.join(root, "program.log"),
-            program_name="zintrova95.exe" if args.shortcut else None,
+            program_name=PROGRAM_FILE if args.shortcut else None,
         )
         self.clipboard = Clipboard()
         self.main_id = None
@@ -132,30 +139,54 @@ class Zintrova:
     def wait_idle(self, what):
         wait_for(what, lambda: self.caption() == TITLE and not self.popups())
 
-    def open_prompt(self, access_key):
-        """Presses the access key until a prompt opens: a key pressed while Wine is still
-        handing focus over from another window can go nowhere."""
+    def press_until(self, window, presses, what, probe):
+        """Presses keys in a window until `probe` sees what they do, and gives what it saw: a
+        key pressed while Wine is still handing focus over from another window can go nowhere."""
         for attempt in range(3):
-            focus(self.main_id)
-            keys(access_key)
+            focus(window)
+            keys(*presses)
             try:
-                return wait_for("the prompt", lambda: self.popups(), 5 * (attempt + 1))[0]
+                return wait_for(what, probe, 5 * (attempt + 1))
             except CaseFailure:
                 if attempt == 2:
                     raise
         return None
 
+    def open_prompt(self, access_key):
+        return self.press_until(self.main_id, [access_key], "the prompt", self.popups)[0]
+
+    def choose_menu_item(self, access_key):
+        """Opens the File menu and chooses an item by its access key once the menu is on
+        screen."""
+        before = set(windows_of(PROGRAM_FILE))
+        self.press_until(
+            self.main_id, ["alt+f"], "the File menu to open",
+            lambda: set(windows_of(PROGRAM_FILE)) - before,
+        )
+        keys(access_key)
+
+    def copy_from(self, window, presses, what):
+        """Presses the keys that copy from a window until the program has taken the clipboard
+        over from this script, and gives what it copied."""
+        return self.press_until(
+            window, presses, what, lambda: self.clipboard.taken() and clipboard_text()
+        )
+
     def command(self, access_key, text, paste=False):
-        """Opens a prompt by its access key and answers it with text, typed or pasted."""
+        """Opens a prompt by its access key and answers it with text, typed or pasted, once the
+        field holds the whole text."""
         dialog = self.open_prompt(access_key)
         focus(dialog)
         if paste:
             self.clipboard.put(text)
             keys("ctrl+v")
         else:
+            self.clipboard.put(CLIPBOARD_SENTINEL)
             type_text(text)
-        # Typing reaches the field through the window system; give it a moment to settle.
-        time.sleep(0.3)
+        # The copy comes behind the typed or pasted text in the program's queue.
+        held = self.copy_from(dialog, ["ctrl+a", "ctrl+c"], "the field's text to be copied")
+        if held != text:
+            raise CaseFailure(f"the field holds {held[:40]!r}, not {text[:40]!r}")
         keys("Return")
         wait_for("the prompt to close", lambda: dialog not in windows_named(TITLE_PATTERN), 10)
 
@@ -166,22 +197,9 @@ class Zintrova:
         focus(box)
         shot = os.path.join(self.shots, "message.png")
         screenshot(box, shot)
-        sentinel = "zintrova-e2e: not copied"
-        self.clipboard.put(sentinel)
+        self.clipboard.put(CLIPBOARD_SENTINEL)
         # Wine takes the X clipboard over on the first copy, which can miss a key pressed early.
-        for attempt in range(3):
-            focus(box)
-            keys("ctrl+c")
-            try:
-                copied = wait_for(
-                    "the message to be copied",
-                    lambda: (t := clipboard_text()) != sentinel and t,
-                    5 * (attempt + 1),
-                )
-                break
-            except CaseFailure:
-                if attempt == 2:
-                    raise
+        copied = self.copy_from(box, ["ctrl+c"], "the message to be copied")
         # Title, text and buttons, each closed by a line of dashes. Windows ends lines in CR LF.
         parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
         if len(parts) < 4 or parts[1] != TITLE + "\n":
@@ -211,6 +229,30 @@ class Zintrova:
 
     def wait_busy(self):
         wait_for("the busy caption", lambda: self.caption() == BUSY_CAPTION, 20)
+
+    def wait_cancel_shown(self):
+        shot = os.path.join(self.shots, "busy.png")
+
+        def shown():
+            screenshot(self.main_id, shot)
+            return cancel_shown(shot)
+
+        wait_for("Cancel to show in the busy window", shown, 20)
+
+
+def cancel_shown(path):
+    """Whether a picture of the main window shows Cancel. Of all that the window draws, only
+    Cancel stands tall and upright in its middle: the command buttons' sides lie near the
+    window's sides, and letters and the progress bar are much lower than the button."""
+    width, height, pixels = grey_pixels(path)
+    background = Counter(pixels).most_common(1)[0][0]
+    tallest = 0
+    for x in range(int(width * 0.3), int(width * 0.75)):
+        run = 0
+        for y in range(height):
+            run = run + 1 if abs(pixels[y * width + x] - background) > 24 else 0
+            tallest = max(tallest, run)
+    return tallest >= 0.14 * height
 
 
 def check_case(typed, expected, icon):
@@ -247,10 +289,7 @@ def case_generate_bound_10(z):
 def case_view_opens_the_list(z):
     if os.path.exists(z.record):
         os.remove(z.record)
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("v")
+    z.choose_menu_item("v")
     wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
     with open(z.record, encoding="utf-8") as f:
         arguments = f.read().splitlines()
@@ -294,7 +333,7 @@ def case_cancel_stops_a_check(z):
     z.command("alt+c", SLOW_PRIME, paste=True)
     z.wait_busy()
     # Cancel shows, focused, once the check has run a moment; Space presses the focused button.
-    time.sleep(2.0)
+    z.wait_cancel_shown()
     if z.caption() != BUSY_CAPTION:
         raise CaseFailure("the 13,395-digit check ended before Cancel could stop it")
     focus(z.main_id)
@@ -304,10 +343,7 @@ def case_cancel_stops_a_check(z):
 
 
 def case_about_and_ok(z):
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("a")
+    z.choose_menu_item("a")
     credits = wait_for("the credits window", lambda: windows_named(f"^{CREDITS_INDENT}\\S"), 10)[0]
     if not window_name(credits).strip():
         raise CaseFailure("the credits window has no notice in its caption")
@@ -336,8 +372,7 @@ def case_looks_like_the_linux_window(z):
             lambda: [w for w in windows_named(TITLE_PATTERN) if w != z.main_id],
             30,
         )[0]
-        time.sleep(1.0)
-        screenshot(linux_id, linux_shot)
+        still_screenshot(linux_id, linux_shot, "the Linux program's window to be drawn")
     finally:
         linux.terminate()
         linux.wait(10)
@@ -355,10 +390,7 @@ def case_looks_like_the_linux_window(z):
 
 
 def case_exit(z):
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("e")
+    z.choose_menu_item("e")
     status = z.running.wait_exit("Exit", 20)
     # A program the shell started ends unseen by this script: that it ended is what is seen.
     if status not in (0, None) or (status is None and not z.args.shortcut):
