@@ -139,10 +139,13 @@ class Zintrova:
     def wait_idle(self, what):
         wait_for(what, lambda: self.caption() == TITLE and not self.popups())
 
-    def press_until(self, window, presses, what, probe):
+    def press_until(self, window, presses, what, probe, prepare=None):
         """Presses keys in a window until `probe` sees what they do, and gives what it saw: a
-        key pressed while Wine is still handing focus over from another window can go nowhere."""
+        key pressed while Wine is still handing focus over from another window can go nowhere.
+        `prepare` readies each try."""
         for attempt in range(3):
+            if prepare:
+                prepare()
             focus(window)
             keys(*presses)
             try:
@@ -165,28 +168,44 @@ class Zintrova:
         )
         keys(access_key)
 
-    def copy_from(self, window, presses, what):
-        """Presses the keys that copy from a window until the program has taken the clipboard
-        over from this script, and gives what it copied."""
-        return self.press_until(
-            window, presses, what, lambda: self.clipboard.taken() and clipboard_text()
-        )
+    def copied(self):
+        """What the program copied, once it has taken the clipboard over from this script."""
+        return self.clipboard.taken() and clipboard_text()
+
+    def fill_field(self, dialog, text, paste):
+        """Types or pastes the text over the prompt's field until the field, copied back
+        through the clipboard, holds it. The copy comes behind the text in the program's queue.
+        Each try hands the clipboard to this script anew: Wine was seen to let every copy go by
+        until the clipboard changed hands again."""
+        held = []
+
+        def enter():
+            focus(dialog)
+            keys("ctrl+a")
+            if paste:
+                self.clipboard.put(text)
+                keys("ctrl+v")
+            else:
+                self.clipboard.put(CLIPBOARD_SENTINEL)
+                type_text(text)
+
+        def holds():
+            held[:] = [self.copied()]
+            return held[0] == text
+
+        try:
+            self.press_until(
+                dialog, ["ctrl+a", "ctrl+c"], "the field to hold the text", holds, prepare=enter
+            )
+        except CaseFailure:
+            shown = repr(held[0][:40]) if held and held[0] else "nothing to copy"
+            raise CaseFailure(f"the field holds {shown}, not {text[:40]!r}") from None
 
     def command(self, access_key, text, paste=False):
         """Opens a prompt by its access key and answers it with text, typed or pasted, once the
         field holds the whole text."""
         dialog = self.open_prompt(access_key)
-        focus(dialog)
-        if paste:
-            self.clipboard.put(text)
-            keys("ctrl+v")
-        else:
-            self.clipboard.put(CLIPBOARD_SENTINEL)
-            type_text(text)
-        # The copy comes behind the typed or pasted text in the program's queue.
-        held = self.copy_from(dialog, ["ctrl+a", "ctrl+c"], "the field's text to be copied")
-        if held != text:
-            raise CaseFailure(f"the field holds {held[:40]!r}, not {text[:40]!r}")
+        self.fill_field(dialog, text, paste)
         keys("Return")
         wait_for("the prompt to close", lambda: dialog not in windows_named(TITLE_PATTERN), 10)
 
@@ -197,9 +216,12 @@ class Zintrova:
         focus(box)
         shot = os.path.join(self.shots, "message.png")
         screenshot(box, shot)
-        self.clipboard.put(CLIPBOARD_SENTINEL)
-        # Wine takes the X clipboard over on the first copy, which can miss a key pressed early.
-        copied = self.copy_from(box, ["ctrl+c"], "the message to be copied")
+        # Wine takes the X clipboard over on the first copy, which can miss a key pressed early;
+        # and each try hands the clipboard to this script anew, as for a field.
+        copied = self.press_until(
+            box, ["ctrl+c"], "the message to be copied", self.copied,
+            prepare=lambda: self.clipboard.put(CLIPBOARD_SENTINEL),
+        )
         # Title, text and buttons, each closed by a line of dashes. Windows ends lines in CR LF.
         parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
         if len(parts) < 4 or parts[1] != TITLE + "\n":
