@@ -6,60 +6,29 @@ on demand.
 """
 
 import subprocess
-import time
 from dataclasses import dataclass, field
 
 import pyatspi
 from gi.repository import GLib
 
-POLL_SECONDS = 0.05
-# A wait ends as soon as what it waits for is there: the limit only has to outlast a loaded machine.
-DEFAULT_WAIT = 30.0
+from e2e_driver import CaseFailure, Patience, xdotool
+
+# A program busy with a large paste may not answer within the bus's time limit, which pyatspi
+# reports for a question about an object's interfaces as NotImplementedError; a window may also
+# vanish between listing it and reading it. While waiting, both mean "not yet".
+PATIENCE = Patience(
+    limit=30.0,
+    poll=0.05,
+    not_yet=(GLib.Error, NotImplementedError),
+    unseen=(GLib.Error,),
+    error_kind="accessibility error",
+)
+DEFAULT_WAIT = PATIENCE.limit
+wait_for = PATIENCE.wait_for
+hold_for = PATIENCE.hold_for
 
 # A program that stops answering must not stall each accessibility call for the default 15 s.
 pyatspi.setTimeout(2000, 2000)
-
-
-class CaseFailure(Exception):
-    """A check of the running program did not hold."""
-
-
-def wait_for(what, probe, timeout=DEFAULT_WAIT):
-    """Polls `probe` until it gives a true value and returns that value.
-
-    Fails naming `what` once `timeout` seconds pass. Errors of the accessibility bus count as
-    "not yet": a window may vanish between listing it and reading it, and a program busy with a
-    large paste may not answer within the bus's time limit, which pyatspi reports for a question
-    about an object's interfaces as NotImplementedError.
-    """
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        try:
-            value = probe()
-            if value:
-                return value
-        except (GLib.Error, NotImplementedError) as error:
-            last_error = error
-        if time.monotonic() >= deadline:
-            reason = str(last_error) or type(last_error).__name__
-            detail = f" (last accessibility error: {reason})" if last_error else ""
-            raise CaseFailure(f"timed out after {timeout:g} s waiting for {what}{detail}")
-        time.sleep(POLL_SECONDS)
-
-
-def hold_for(what, probe, seconds):
-    """Fails as soon as `probe` gives a true value during `seconds`: the check that something
-    does not happen. Returns nothing."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            seen = probe()
-        except GLib.Error:
-            seen = None
-        if seen:
-            raise CaseFailure(f"{what}: {seen}")
-        time.sleep(POLL_SECONDS)
 
 
 @dataclass
@@ -115,18 +84,6 @@ def read_tree(obj, depth=0, max_depth=12):
     return node
 
 
-def xdotool(*args, timeout=10.0):
-    try:
-        result = subprocess.run(
-            ["xdotool", *args], capture_output=True, text=True, timeout=timeout, check=False
-        )
-    except subprocess.TimeoutExpired:
-        raise CaseFailure(f"xdotool {' '.join(args)} did not return within {timeout:g} s")
-    if result.returncode != 0:
-        raise CaseFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
-    return result.stdout
-
-
 class RunningProgram:
     """One start of the program under test, found on the accessibility bus by its process id."""
 
@@ -162,11 +119,12 @@ class RunningProgram:
 
     def window_ids(self, name_regex):
         """The X window ids of this process's visible windows whose caption matches, now."""
-        args = ["search", "--all", "--onlyvisible", "--pid", str(self.process.pid)]
-        result = subprocess.run(
-            ["xdotool", *args, "--name", name_regex], capture_output=True, text=True, timeout=5
+        # --all: without it xdotool lists windows matching the process OR the caption.
+        found = xdotool(
+            "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+            "--name", name_regex, timeout=5.0, check=False,
         )
-        return result.stdout.split()
+        return found.split()
 
     def window_id(self, name_regex, timeout=DEFAULT_WAIT):
         """The X window id of this process's visible window whose caption matches."""
@@ -174,12 +132,7 @@ class RunningProgram:
         def probe():
             if self.process.poll() is not None:
                 raise CaseFailure("the program ended while its window was awaited")
-            # --all: without it xdotool lists windows matching the process OR the caption.
-            args = ["search", "--all", "--onlyvisible", "--pid", str(self.process.pid)]
-            result = subprocess.run(
-                ["xdotool", *args, "--name", name_regex], capture_output=True, text=True, timeout=5
-            )
-            return result.stdout.split()
+            return self.window_ids(name_regex)
 
         return wait_for(f"an X window captioned /{name_regex}/", probe, timeout)[0]
 

@@ -7,54 +7,32 @@ Wine hands its clipboard to X, so the exact text of a message can be read back w
 
 import os
 import subprocess
-import time
 
-POLL_SECONDS = 0.1
-DEFAULT_WAIT = 20.0
+from e2e_driver import CaseFailure, Patience, grey_pixels, screenshot, xdotool
+
+PATIENCE = Patience(limit=20.0, poll=0.1)
+wait_for = PATIENCE.wait_for
+hold_for = PATIENCE.hold_for
 CLIPBOARD_SENTINEL = "zintrova-e2e: nothing copied yet"
-
-
-class CaseFailure(Exception):
-    """A check of the running program did not hold."""
-
-
-def wait_for(what, probe, timeout=DEFAULT_WAIT):
-    """Polls `probe` until it gives a true value and returns it; fails naming `what`."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise CaseFailure(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(POLL_SECONDS)
-
-
-def hold_for(what, probe, seconds):
-    """Fails as soon as `probe` gives a true value during `seconds`."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        seen = probe()
-        if seen:
-            raise CaseFailure(f"{what}: {seen}")
-        time.sleep(POLL_SECONDS)
-
-
-def xdotool(*args, timeout=10):
-    result = subprocess.run(
-        ["xdotool", *args], capture_output=True, text=True, timeout=timeout, check=False
-    )
-    return result.stdout.strip()
 
 
 def windows_named(pattern):
     """The ids of the visible windows whose name matches the regular expression."""
-    found = xdotool("search", "--onlyvisible", "--name", pattern)
+    found = xdotool("search", "--onlyvisible", "--name", pattern, check=False)
+    return [line for line in found.splitlines() if line]
+
+
+def windows_of(program_file):
+    """The ids of the visible windows of a Windows program, whatever their names: Wine names
+    each window's class after the program's file."""
+    pattern = "^" + program_file.replace(".", "\\.") + "$"
+    found = xdotool("search", "--onlyvisible", "--classname", pattern, check=False)
     return [line for line in found.splitlines() if line]
 
 
 def window_name(window_id):
-    return xdotool("getwindowname", window_id)
+    """The window's caption, or nothing once it is gone."""
+    return xdotool("getwindowname", window_id, check=False)
 
 
 def clipboard_text():
@@ -81,6 +59,11 @@ class Clipboard:
         self._server.stdin.write(text.encode("utf-8"))
         self._server.stdin.close()
         wait_for("the clipboard to hold the text", lambda: clipboard_text() == text, 10)
+
+    def taken(self):
+        """Whether another client owns the clipboard now: the xclip that served it ends as it
+        loses it."""
+        return self._server is not None and self._server.poll() is not None
 
     def release(self):
         if self._server and self._server.poll() is None:
@@ -160,21 +143,35 @@ class WineProgram:
         self.pid = None
 
 
+# The driver goes on past a window that closed under it: what it then awaits fails the case, and
+# names what was awaited.
 def focus(window_id):
-    xdotool("windowactivate", "--sync", window_id)
-    xdotool("windowfocus", "--sync", window_id)
+    xdotool("windowactivate", "--sync", window_id, check=False)
+    xdotool("windowfocus", "--sync", window_id, check=False)
 
 
 def keys(*names):
-    xdotool("key", "--clearmodifiers", "--delay", "60", *names)
+    xdotool("key", "--clearmodifiers", "--delay", "60", *names, check=False)
 
 
 def type_text(text):
-    xdotool("type", "--delay", "40", text, timeout=60)
+    xdotool("type", "--delay", "40", text, timeout=60, check=False)
 
 
-def screenshot(window_id, path):
-    subprocess.run(["import", "-window", window_id, path], check=True, timeout=20)
+def still_screenshot(window_id, path, what, timeout=30.0):
+    """Takes the window's picture once it is drawn and has stopped changing: not all of one
+    shade, as a window not yet drawn is, and alike in two pictures in a row."""
+    last = []
+
+    def settled():
+        screenshot(window_id, path)
+        picture = grey_pixels(path)
+        drawn = min(picture[2]) != max(picture[2])
+        still = last == [picture]
+        last[:] = [picture]
+        return drawn and still
+
+    wait_for(what, settled, timeout)
 
 
 def image_size(path):

@@ -191,7 +191,7 @@ check_shortcut "$tester_prefix"
 documents=$tester_home/Documents
 as_tester sh "$runner" 300 "$e2e" --wine "$wine" --shortcut "$(start_menu_entry "$tester_prefix")" \
     --prefix "$tester_prefix" --recorder "$recorder" --folder "$documents" \
-    --windows-folder "C:\\users\\$tester\\Documents" \
+    --win32-folder "C:\\users\\$tester\\Documents" \
     --only "generate bound 10" --only "View opens" ||
     problem "started from the Start menu, the program did not write its list to Documents"
 [ ! -e "$installed/primes.txt" ] || problem "started from the Start menu, a list came beside the program"
@@ -203,7 +203,7 @@ chmod 666 "$installed/primes.txt"
 before=$(ls -la --time-style=full-iso "$installed")
 as_tester sh "$runner" 300 "$e2e" --wine "$wine" --program "$installed/zintrova95.exe" \
     --prefix "$tester_prefix" --folder "$installed" \
-    --windows-folder 'C:\Program Files\Zintrova95' --unwritable-folder ||
+    --win32-folder 'C:\Program Files\Zintrova95' --unwritable-folder ||
     problem "started in a folder the user may not write, the program did not say so"
 [ "$(ls -la --time-style=full-iso "$installed")" = "$before" ] ||
     problem "the installed folder changed: $(ls -la "$installed")"

@@ -1,19 +1,17 @@
 """End-to-end test: drives the real Zintrova '95 program with keystrokes and reads its windows.
 
 Run it under a virtual display and a private session bus (see run_under_xvfb.sh):
-    xvfb-run -a dbus-run-session -- /usr/bin/python3 test_zintrova.py --program <executable>
+    xvfb-run -a dbus-run-session -- /usr/bin/python3 zintrova_test.py --program <executable>
 """
 
 import argparse
+import contextlib
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 from dataclasses import dataclass
 from urllib.parse import unquote, urlparse
 
@@ -40,11 +38,24 @@ from program_texts import (  # noqa: E402
 )
 from desktop_session import (  # noqa: E402
     DEFAULT_WAIT,
-    CaseFailure,
+    PATIENCE,
     RunningProgram,
     hold_for,
     read_tree,
     wait_for,
+)
+from e2e_driver import (  # noqa: E402
+    CaseFailure,
+    Tally,
+    close_popups,
+    grey_level,
+    screenshot,
+    selected,
+    show_program_output,
+    unwind_on_time_bound,
+    window_manager,
+    x_property,
+    xdotool,
 )
 
 # Long enough that Esc or Exit always lands while the list is still being made.
@@ -123,6 +134,7 @@ class Zintrova:
         self.env.update(extra_env or {})
         self.running = None
         self.main_window_id = None
+        self.start_failure = None
 
     @property
     def list_path(self):
@@ -403,17 +415,27 @@ class Zintrova:
             busy,
         )
 
+    def ready_for_case(self):
+        """Starts the program anew if the last case ended it; a program that will not start
+        fails every case left in the group at once."""
+        if self.start_failure:
+            raise CaseFailure("not run: the program did not start")
+        if self.running is None or not self.running.alive():
+            try:
+                self.restart()
+            except CaseFailure as error:
+                self.start_failure = f"the program did not start: {error}"
+                raise CaseFailure(self.start_failure) from None
+        else:
+            self.focus_main()
+
     def recover(self):
         """Brings the program back to idle after a failed case, so that the next case stands on
         its own: closes stray dialogs, or ends the program so that the next case starts afresh."""
-        if self.running is None or not self.running.alive():
+        if self.start_failure or self.running is None or not self.running.alive():
             return
         try:
-            for _ in range(3):
-                if not self.popups():
-                    break
-                self.running.keys("Escape")
-                time.sleep(0.3)
+            close_popups(self.popups, lambda: self.running.keys("Escape"), PATIENCE)
             if not self.idle_problems():
                 return
         except (CaseFailure, GLib.Error):
@@ -707,32 +729,21 @@ MAIN_OUTER = (429, 237)  # 6435 x 3555 twips
 CREDITS_OUTER = (281, 288)  # 4215 x 4320 twips
 
 
-def x_property(window_id, name):
-    result = subprocess.run(["xprop", "-id", window_id, name], capture_output=True, text=True)
-    return result.stdout.strip()
-
-
 def minimise(window_id):
-    subprocess.run(["xdotool", "windowminimize", "--sync", window_id], timeout=10, check=True)
+    xdotool("windowminimize", "--sync", window_id)
 
 
 def minimised(window_id):
-    return WM_HIDDEN in x_property(window_id, "_NET_WM_STATE")
-
-
-def screenshot(window_id, path):
-    subprocess.run(["import", "-window", window_id, path], check=True, timeout=10)
+    return WM_HIDDEN in x_property("_NET_WM_STATE", window_id)
 
 
 def outer_size(window_id):
     """The client size plus the frame the window manager reports; None until it reports one."""
-    extents = x_property(window_id, "_NET_FRAME_EXTENTS")
+    extents = x_property("_NET_FRAME_EXTENTS", window_id)
     if "=" not in extents:
         return None
     left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
-    shell = subprocess.run(
-        ["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True, text=True
-    ).stdout
+    shell = xdotool("getwindowgeometry", "--shell", window_id, check=False)
     values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
     return int(values["WIDTH"]) + left + right, int(values["HEIGHT"]) + top + bottom
 
@@ -761,10 +772,10 @@ def case_outer_sizes(z):
 def case_no_maximise(z):
     # Openbox draws a maximise button on every window and only disables it; other window managers
     # leave it out when the window's Motif hints deny it, so both are checked.
-    actions = x_property(z.main_window_id, "_NET_WM_ALLOWED_ACTIONS")
+    actions = x_property("_NET_WM_ALLOWED_ACTIONS", z.main_window_id)
     if "_NET_WM_ACTION_CLOSE" not in actions or "MAXIMIZE" in actions:
         raise CaseFailure(f"the window manager offers {actions}")
-    hints = x_property(z.main_window_id, "_MOTIF_WM_HINTS")
+    hints = x_property("_MOTIF_WM_HINTS", z.main_window_id)
     if "=" not in hints:
         raise CaseFailure("the main window sets no Motif hints, so its title bar keeps maximise")
     flags, functions, decorations = (int(v, 16) for v in hints.split("=")[1].split(",")[:3])
@@ -798,20 +809,6 @@ def case_windows_come_back(z):
     wait_for("the credits window to close", lambda: not z.credits_windows())
 
 
-def grey_level(image, region, which):
-    """The grey level (0-255) of the darkest ("minima") or lightest ("maxima") pixel in the
-    region (width, height, x, y) of the image."""
-    width, height, x, y = region
-    result = subprocess.run(
-        ["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
-         "-format", f"%[fx:{which}.r*255]", "info:"],
-        capture_output=True,
-        text=True,
-        check=True,
-    )
-    return float(result.stdout)
-
-
 def case_menu_readable_under_dark_theme(z):
     shots = tempfile.mkdtemp(prefix="zintrova-shots-")
     try:
@@ -820,7 +817,7 @@ def case_menu_readable_under_dark_theme(z):
         menu_title = (40, 18, 2, 2)
 
         def painted():
-            screenshot(z.main_window_id, main_shot)
+            screenshot(z.main_window_id, main_shot, timeout=10)
             return grey_level(main_shot, menu_title, "maxima") >= 200
 
         try:
@@ -840,7 +837,7 @@ def case_menu_readable_under_dark_theme(z):
         credits_corner = (20, 20, 2, 2)
 
         def dark():
-            screenshot(credits_window_id(z), credits_shot)
+            screenshot(credits_window_id(z), credits_shot, timeout=10)
             return grey_level(credits_shot, credits_corner, "maxima") <= 128
 
         try:
@@ -977,65 +974,22 @@ GROUPS = [
 ]
 
 
-def start_window_manager():
-    """Starts openbox on the display and waits until it has taken charge of it."""
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def running():
-        if manager.poll() is not None:
-            raise CaseFailure(f"openbox ended at start with status {manager.returncode}")
-        return "window id" in x_property_root("_NET_SUPPORTING_WM_CHECK")
-
-    wait_for("openbox to manage the display", running)
-    return manager
-
-
-def x_property_root(name):
-    result = subprocess.run(["xprop", "-root", name], capture_output=True, text=True)
-    return result.stdout
-
-
 def run_group(group, args, tally):
-    cases = [(name, case) for name, case in group.cases if not args.only or args.only in name]
+    cases = selected(group.cases, args.only)
     if not cases:
         return
     root = tempfile.mkdtemp(prefix="zintrova-e2e-")
     z = Zintrova(args.program, root, group.earlier_list, group.opener_fails, group.env)
-    start_failure = None
-    manager = start_window_manager() if group.window_manager else None
+    display = window_manager(PATIENCE) if group.window_manager else contextlib.nullcontext()
     try:
-        for name, case in cases:
-            started = time.monotonic()
+        with display:
             try:
-                if start_failure:
-                    raise CaseFailure("not run: the program did not start")
-                if z.running is None or not z.running.alive():
-                    try:
-                        z.restart()
-                    except CaseFailure as error:
-                        start_failure = f"the program did not start: {error}"
-                        raise CaseFailure(start_failure)
-                else:
-                    z.focus_main()
-                case(z)
-                tally["passed"] += 1
-                print(f"PASS  {name}  ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:
-                tally["failed"] += 1
-                reason = str(error) if isinstance(error, CaseFailure) else traceback.format_exc()
-                print(f"FAIL  {name}: {reason}", flush=True)
-                if not start_failure:
-                    z.recover()
+                tally.run(cases, z, before_each=z.ready_for_case, after_failure=z.recover)
+            finally:
+                z.stop()
     finally:
-        z.stop()
-        if manager:
-            manager.terminate()
-            manager.wait(5)
-        if tally["failed"] and os.path.exists(z.log_path):
-            with open(z.log_path, errors="replace") as f:
-                output = f.read().strip()
-            if output:
-                print(f"--- program output in group {group.name!r} ---\n{output[-4000:]}")
+        if tally.failed:
+            show_program_output(z.log_path, f"program output in group {group.name!r}")
         if args.keep:
             print(f"kept {root}")
         else:
@@ -1045,7 +999,9 @@ def run_group(group, args, tally):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the zintrova95 executable")
-    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    parser.add_argument(
+        "--only", action="append", help="run only the cases whose name contains this text"
+    )
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -1053,13 +1009,11 @@ def main():
         print(f"not an executable: {args.program}")
         print("0 passed, 1 failed")
         return 1
-    # Stopped by the time bound: unwind, so that the program is ended and its folder removed.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
-    tally = {"passed": 0, "failed": 0}
+    unwind_on_time_bound()
+    tally = Tally()
     for group in GROUPS:
         run_group(group, args, tally)
-    print(f"{tally['passed']} passed, {tally['failed']} failed")
-    return 1 if tally["failed"] or not tally["passed"] else 0
+    return tally.report()
 
 
 if __name__ == "__main__":

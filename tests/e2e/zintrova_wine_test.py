@@ -1,7 +1,7 @@
 """End-to-end test of the Windows program: drives the real zintrova95.exe under Wine.
 
 Run it on an X display (see run_under_wine.sh); it starts its own window manager:
-    python3 test_zintrova_wine.py --wine wine --program zintrova95.exe --prefix <WINEPREFIX>
+    python3 zintrova_wine_test.py --wine wine --program zintrova95.exe --prefix <WINEPREFIX>
         --recorder record_argument.exe [--linux-program <the Linux build's zintrova95>]
 
 The program works in a folder whose name is Greek, outside every ANSI code page, so each path
@@ -11,12 +11,10 @@ it handles must go through the wide-character calls to come out right.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
+from collections import Counter
 
 sys.dont_write_bytecode = True
 from program_texts import (  # noqa: E402
@@ -32,8 +30,20 @@ from program_texts import (  # noqa: E402
     SLOW_PRIME,
     TITLE,
 )
-from wine_session import (  # noqa: E402
+from e2e_driver import (  # noqa: E402
     CaseFailure,
+    Tally,
+    close_popups,
+    grey_pixels,
+    screenshot,
+    selected,
+    show_program_output,
+    unwind_on_time_bound,
+    window_manager,
+)
+from wine_session import (  # noqa: E402
+    CLIPBOARD_SENTINEL,
+    PATIENCE,
     Clipboard,
     WineProgram,
     clipboard_text,
@@ -42,11 +52,12 @@ from wine_session import (  # noqa: E402
     hold_for,
     image_size,
     keys,
-    screenshot,
-        type_text,
+    still_screenshot,
+    type_text,
     wait_for,
     window_name,
     windows_named,
+    windows_of,
     wine_path,
     yellow_share,
 )
@@ -57,6 +68,9 @@ WARNING = "warning icon"
 NO_ICON = "no icon"
 # Long enough that Esc always lands while the list is still being made.
 LONG_BOUND = "10000000000"
+PROGRAM_FILE = "zintrova95.exe"
+# How long "no message comes" is watched. A message would come from the same event that ended
+# the work, but nothing outside the program tells that no such event is still to come.
 QUIET_SECONDS = 1.0
 SEPARATOR = "---------------------------"
 
@@ -83,7 +97,7 @@ class Zintrova:
         )
         self.environment = environment
         # As the folder's name reads to the program, which may differ from the Z: drive's.
-        self.windows_folder = args.windows_folder or wine_path(self.folder)
+        self.win32_folder = args.win32_folder or wine_path(self.folder)
         # Started as its users start it, through its Start-menu shortcut, whose working folder
         # the shell sets; or by its path, in the folder given.
         command = (
@@ -93,7 +107,7 @@ class Zintrova:
         )
         self.running = WineProgram(
             command, self.folder, environment, os.path.join(root, "program.log"),
-            program_name="zintrova95.exe" if args.shortcut else None,
+            program_name=PROGRAM_FILE if args.shortcut else None,
         )
         self.clipboard = Clipboard()
         self.main_id = None
@@ -111,6 +125,10 @@ class Zintrova:
         self.clipboard.release()
         self.running.stop()
 
+    def ensure_running(self):
+        if not self.running.alive():
+            raise CaseFailure("the program is not running")
+
     def popups(self):
         """The windows titled as the program is, other than the main window."""
         return [w for w in windows_named(TITLE_PATTERN) if w != self.main_id]
@@ -121,30 +139,73 @@ class Zintrova:
     def wait_idle(self, what):
         wait_for(what, lambda: self.caption() == TITLE and not self.popups())
 
-    def open_prompt(self, access_key):
-        """Presses the access key until a prompt opens: a key pressed while Wine is still
-        handing focus over from another window can go nowhere."""
+    def press_until(self, window, presses, what, probe, prepare=None):
+        """Presses keys in a window until `probe` sees what they do, and gives what it saw: a
+        key pressed while Wine is still handing focus over from another window can go nowhere.
+        `prepare` readies each try."""
         for attempt in range(3):
-            focus(self.main_id)
-            keys(access_key)
+            if prepare:
+                prepare()
+            focus(window)
+            keys(*presses)
             try:
-                return wait_for("the prompt", lambda: self.popups(), 5 * (attempt + 1))[0]
+                return wait_for(what, probe, 5 * (attempt + 1))
             except CaseFailure:
                 if attempt == 2:
                     raise
         return None
 
+    def open_prompt(self, access_key):
+        return self.press_until(self.main_id, [access_key], "the prompt", self.popups)[0]
+
+    def choose_menu_item(self, access_key):
+        """Opens the File menu and chooses an item by its access key once the menu is on
+        screen."""
+        before = set(windows_of(PROGRAM_FILE))
+        self.press_until(
+            self.main_id, ["alt+f"], "the File menu to open",
+            lambda: set(windows_of(PROGRAM_FILE)) - before,
+        )
+        keys(access_key)
+
+    def copied(self):
+        """What the program copied, once it has taken the clipboard over from this script."""
+        return self.clipboard.taken() and clipboard_text()
+
+    def fill_field(self, dialog, text, paste):
+        """Types or pastes the text over the prompt's field until the field, copied back
+        through the clipboard, holds it. The copy comes behind the text in the program's queue.
+        Each try hands the clipboard to this script anew: Wine was seen to let every copy go by
+        until the clipboard changed hands again."""
+        held = []
+
+        def enter():
+            focus(dialog)
+            keys("ctrl+a")
+            if paste:
+                self.clipboard.put(text)
+                keys("ctrl+v")
+            else:
+                self.clipboard.put(CLIPBOARD_SENTINEL)
+                type_text(text)
+
+        def holds():
+            held[:] = [self.copied()]
+            return held[0] == text
+
+        try:
+            self.press_until(
+                dialog, ["ctrl+a", "ctrl+c"], "the field to hold the text", holds, prepare=enter
+            )
+        except CaseFailure:
+            shown = repr(held[0][:40]) if held and held[0] else "nothing to copy"
+            raise CaseFailure(f"the field holds {shown}, not {text[:40]!r}") from None
+
     def command(self, access_key, text, paste=False):
-        """Opens a prompt by its access key and answers it with text, typed or pasted."""
+        """Opens a prompt by its access key and answers it with text, typed or pasted, once the
+        field holds the whole text."""
         dialog = self.open_prompt(access_key)
-        focus(dialog)
-        if paste:
-            self.clipboard.put(text)
-            keys("ctrl+v")
-        else:
-            type_text(text)
-        # Typing reaches the field through the window system; give it a moment to settle.
-        time.sleep(0.3)
+        self.fill_field(dialog, text, paste)
         keys("Return")
         wait_for("the prompt to close", lambda: dialog not in windows_named(TITLE_PATTERN), 10)
 
@@ -155,22 +216,12 @@ class Zintrova:
         focus(box)
         shot = os.path.join(self.shots, "message.png")
         screenshot(box, shot)
-        sentinel = "zintrova-e2e: not copied"
-        self.clipboard.put(sentinel)
-        # Wine takes the X clipboard over on the first copy, which can miss a key pressed early.
-        for attempt in range(3):
-            focus(box)
-            keys("ctrl+c")
-            try:
-                copied = wait_for(
-                    "the message to be copied",
-                    lambda: (t := clipboard_text()) != sentinel and t,
-                    5 * (attempt + 1),
-                )
-                break
-            except CaseFailure:
-                if attempt == 2:
-                    raise
+        # Wine takes the X clipboard over on the first copy, which can miss a key pressed early;
+        # and each try hands the clipboard to this script anew, as for a field.
+        copied = self.press_until(
+            box, ["ctrl+c"], "the message to be copied", self.copied,
+            prepare=lambda: self.clipboard.put(CLIPBOARD_SENTINEL),
+        )
         # Title, text and buttons, each closed by a line of dashes. Windows ends lines in CR LF.
         parts = copied.replace("\r\n", "\n").split(SEPARATOR + "\n")
         if len(parts) < 4 or parts[1] != TITLE + "\n":
@@ -200,6 +251,30 @@ class Zintrova:
 
     def wait_busy(self):
         wait_for("the busy caption", lambda: self.caption() == BUSY_CAPTION, 20)
+
+    def wait_cancel_shown(self):
+        shot = os.path.join(self.shots, "busy.png")
+
+        def shown():
+            screenshot(self.main_id, shot)
+            return cancel_shown(shot)
+
+        wait_for("Cancel to show in the busy window", shown, 20)
+
+
+def cancel_shown(path):
+    """Whether a picture of the main window shows Cancel. Of all that the window draws, only
+    Cancel stands tall and upright in its middle: the command buttons' sides lie near the
+    window's sides, and letters and the progress bar are much lower than the button."""
+    width, height, pixels = grey_pixels(path)
+    background = Counter(pixels).most_common(1)[0][0]
+    tallest = 0
+    for x in range(int(width * 0.3), int(width * 0.75)):
+        run = 0
+        for y in range(height):
+            run = run + 1 if abs(pixels[y * width + x] - background) > 24 else 0
+            tallest = max(tallest, run)
+    return tallest >= 0.14 * height
 
 
 def check_case(typed, expected, icon):
@@ -236,14 +311,11 @@ def case_generate_bound_10(z):
 def case_view_opens_the_list(z):
     if os.path.exists(z.record):
         os.remove(z.record)
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("v")
+    z.choose_menu_item("v")
     wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
     with open(z.record, encoding="utf-8") as f:
         arguments = f.read().splitlines()
-    expected = z.windows_folder + "\\primes.txt"
+    expected = z.win32_folder + "\\primes.txt"
     if arguments != [expected]:
         raise CaseFailure(f"the editor was given {arguments!r}, expected [{expected!r}]")
     z.wait_idle("the window to stay idle after View")
@@ -254,7 +326,7 @@ def case_unwritable_folder_keeps_the_list(z):
     z.command("alt+g", "10")
     z.expect_message(
         "The prime list could not be written.  The earlier list is kept.\n\n"
-        f"You may not write in the folder {z.windows_folder}, so the list cannot be made there."
+        f"You may not write in the folder {z.win32_folder}, so the list cannot be made there."
         " Start the program from a folder of your own.",
         WARNING,
     )
@@ -283,7 +355,7 @@ def case_cancel_stops_a_check(z):
     z.command("alt+c", SLOW_PRIME, paste=True)
     z.wait_busy()
     # Cancel shows, focused, once the check has run a moment; Space presses the focused button.
-    time.sleep(2.0)
+    z.wait_cancel_shown()
     if z.caption() != BUSY_CAPTION:
         raise CaseFailure("the 13,395-digit check ended before Cancel could stop it")
     focus(z.main_id)
@@ -293,10 +365,7 @@ def case_cancel_stops_a_check(z):
 
 
 def case_about_and_ok(z):
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("a")
+    z.choose_menu_item("a")
     credits = wait_for("the credits window", lambda: windows_named(f"^{CREDITS_INDENT}\\S"), 10)[0]
     if not window_name(credits).strip():
         raise CaseFailure("the credits window has no notice in its caption")
@@ -325,8 +394,7 @@ def case_looks_like_the_linux_window(z):
             lambda: [w for w in windows_named(TITLE_PATTERN) if w != z.main_id],
             30,
         )[0]
-        time.sleep(1.0)
-        screenshot(linux_id, linux_shot)
+        still_screenshot(linux_id, linux_shot, "the Linux program's window to be drawn")
     finally:
         linux.terminate()
         linux.wait(10)
@@ -344,10 +412,7 @@ def case_looks_like_the_linux_window(z):
 
 
 def case_exit(z):
-    focus(z.main_id)
-    keys("alt+f")
-    time.sleep(0.3)
-    keys("e")
+    z.choose_menu_item("e")
     status = z.running.wait_exit("Exit", 20)
     # A program the shell started ends unseen by this script: that it ended is what is seen.
     if status not in (0, None) or (status is None and not z.args.shortcut):
@@ -376,19 +441,6 @@ UNWRITABLE_FOLDER_CASES = [
 ]
 
 
-def start_window_manager():
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def running():
-        result = subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True
-        )
-        return "window id" in result.stdout
-
-    wait_for("openbox to manage the display", running, 10)
-    return manager
-
-
 def register_editor(args, z):
     """Makes the stand-in the prefix's editor for .txt files, as Windows associates them: the
     extension names a file type, whose open command starts the editor."""
@@ -401,12 +453,28 @@ def register_editor(args, z):
         )
 
 
+def run_cases(args, z, tally):
+    if args.recorder:
+        register_editor(args, z)
+    if not args.folder:
+        with open(z.list_path, "wb") as f:
+            f.write(EARLIER_LIST)
+    z.start()
+    cases = UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES
+    tally.run(
+        selected(cases, args.only),
+        z,
+        before_each=z.ensure_running,
+        after_failure=lambda: close_popups(z.popups, lambda: keys("Escape"), PATIENCE),
+    )
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wine", required=True)
     parser.add_argument("--program", help="zintrova95.exe, started by its path")
     parser.add_argument("--shortcut", help="a shortcut (.lnk) to start the program through")
-    parser.add_argument("--windows-folder", help="the working folder's name as Windows gives it")
+    parser.add_argument("--win32-folder", help="the working folder's name as Windows gives it")
     parser.add_argument(
         "--unwritable-folder",
         action="store_true",
@@ -429,49 +497,23 @@ def main():
     args.prefix = os.path.abspath(args.prefix)
     if args.recorder:
         args.recorder = os.path.abspath(args.recorder)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by the time bound"))
+    unwind_on_time_bound()
     root = tempfile.mkdtemp(prefix="zintrova-wine-e2e-")
-    tally = {"passed": 0, "failed": 0}
-    manager = start_window_manager()
+    tally = Tally()
     z = Zintrova(args, root)
     try:
-        if args.recorder:
-            register_editor(args, z)
-        if not args.folder:
-            with open(z.list_path, "wb") as f:
-                f.write(EARLIER_LIST)
-        z.start()
-        for name, case in UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES:
-            if args.only and not any(part in name for part in args.only):
-                continue
-            started = time.monotonic()
+        with window_manager(PATIENCE, 10):
             try:
-                if not z.running.alive():
-                    raise CaseFailure("the program is not running")
-                case(z)
-                tally["passed"] += 1
-                print(f"PASS  {name}  ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:
-                tally["failed"] += 1
-                reason = str(error) if isinstance(error, CaseFailure) else traceback.format_exc()
-                print(f"FAIL  {name}: {reason}", flush=True)
-                for _ in range(3):
-                    if not z.popups():
-                        break
-                    keys("Escape")
-                    time.sleep(0.5)
+                run_cases(args, z, tally)
+            finally:
+                z.stop()
+                # Wine's helper processes would outlive the display they were started on.
+                subprocess.run(["wineserver", "-k"], env=z.environment, check=False)
     finally:
-        z.stop()
-        # Wine's helper processes would outlive the display they were started on.
-        subprocess.run(["wineserver", "-k"], env=z.environment, check=False)
-        manager.terminate()
-        manager.wait(5)
-        if tally["failed"]:
-            with open(z.running.log_path, errors="replace") as f:
-                print(f"--- program output ---\n{f.read()[-4000:]}")
+        if tally.failed:
+            show_program_output(z.running.log_path)
         shutil.rmtree(root, ignore_errors=True)
-    print(f"{tally['passed']} passed, {tally['failed']} failed")
-    return 1 if tally["failed"] or not tally["passed"] else 0
+    return tally.report()
 
 
 if __name__ == "__main__":
