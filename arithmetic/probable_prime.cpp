@@ -36,8 +36,9 @@ constexpr mp_bitcnt_t kWholePowerBits = 1536;
 constexpr unsigned long kBarrettBits = 12000;
 
 // From about this length on, the base-2 test on a thread of its own beside the Lucas test saves
-// more than starting the thread costs.
-constexpr double kSideBySideBits = 2000;
+// more than starting the thread costs: a third of the time from 1,500 bits on, nothing at 1,000
+// bits, a loss of a tenth at 500 bits on our build machine (bench/verdict_bench).
+constexpr double kSideBySideBits = 1024;
 
 // Below 1009^2 a number with no prime factor below 1000 is prime.
 constexpr unsigned long kDecidedBySmallPrimes = 1009UL * 1009UL;
