@@ -4,6 +4,7 @@
 #include <array>
 #include <gmpxx.h>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 namespace zintrova {
@@ -281,30 +282,48 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) 
 
 namespace {
 
+// The base-2 test, then the Lucas test for a number that passed it.
+TestOutcome TestOneAfterTheOther(Modulus& modulus, std::stop_token stop, const ProgressFn& progress,
+                                 double bits) {
+    WorkMeter meter(std::move(stop), progress, 3 * bits);
+    TestOutcome verdict = IsStrongProbablePrimeBase2(modulus, meter);
+    if (verdict == TestOutcome::ProbablePrime) {
+        verdict = IsExtraStrongLucasProbablePrime(modulus, meter);
+    }
+    if (verdict != TestOutcome::Stopped) {
+        meter.Finish();
+    }
+    return verdict;
+}
+
 // The two tests of Baillie-PSW are independent: the base-2 test runs on a thread of its own while
 // the Lucas test, twice its length, runs on this one and reports the progress. Either one's
-// "composite" ends the other at its next step, and so does the caller's stop.
-TestOutcome TestSideBySide(const Modulus& modulus, const std::stop_token& stop,
+// "composite" ends the other at its next step, and so does the caller's stop. Where the system
+// will not start another thread (a limit on the user's processes, say), they run one after the
+// other here.
+TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
                            const ProgressFn& progress, double bits) {
     std::stop_source both;
     const std::stop_callback forward(stop, [&both] { both.request_stop(); });
-    WorkMeter lucasMeter(both.get_token(), progress, 2 * bits);
     TestOutcome base2 = TestOutcome::Stopped;
-    TestOutcome lucas = TestOutcome::Stopped;
-    {
-        const std::jthread side([&both, &base2, own = modulus, bits]() mutable {
+    std::jthread side;
+    try {
+        side = std::jthread([&both, &base2, own = modulus, bits]() mutable {
             WorkMeter meter(both.get_token(), {}, bits);
             base2 = IsStrongProbablePrimeBase2(own, meter);
             if (base2 == TestOutcome::NotPrime) {
                 both.request_stop();
             }
         });
-        Modulus own = modulus;
-        lucas = IsExtraStrongLucasProbablePrime(own, lucasMeter);
-        if (lucas == TestOutcome::NotPrime) {
-            both.request_stop();
-        }
+    } catch (const std::system_error&) {
+        return TestOneAfterTheOther(modulus, stop, progress, bits);
     }
+    WorkMeter lucasMeter(both.get_token(), progress, 2 * bits);
+    const TestOutcome lucas = IsExtraStrongLucasProbablePrime(modulus, lucasMeter);
+    if (lucas == TestOutcome::NotPrime) {
+        both.request_stop();
+    }
+    side.join();
     TestOutcome verdict = TestOutcome::Stopped;
     if (base2 == TestOutcome::NotPrime || lucas == TestOutcome::NotPrime) {
         verdict = TestOutcome::NotPrime;
@@ -340,15 +359,7 @@ TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
     if (bits >= kSideBySideBits) {
         return TestSideBySide(modulus, stop, progress, bits);
     }
-    WorkMeter meter(std::move(stop), progress, 3 * bits);
-    TestOutcome verdict = IsStrongProbablePrimeBase2(modulus, meter);
-    if (verdict == TestOutcome::ProbablePrime) {
-        verdict = IsExtraStrongLucasProbablePrime(modulus, meter);
-    }
-    if (verdict != TestOutcome::Stopped) {
-        meter.Finish();
-    }
-    return verdict;
+    return TestOneAfterTheOther(modulus, std::move(stop), progress, bits);
 }
 
 } // namespace zintrova

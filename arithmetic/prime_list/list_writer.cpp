@@ -4,6 +4,7 @@
 #include "arithmetic/prime_sieve.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace zintrova {
 
@@ -38,10 +39,16 @@ ListWriter::ListWriter(PrimeListFile& file, std::uint64_t last)
             own.empty.push_back(&block);
         }
     }
-    threads_.emplace_back([this] { WriteInOrder(); });
-    threads_.emplace_back([this] { Flush(); });
-    for (std::size_t w = 0; w < kWorkers; ++w)
-        threads_.emplace_back([this, w] { Work(w); });
+    try {
+        threads_.emplace_back([this] { WriteInOrder(); });
+        threads_.emplace_back([this] { Flush(); });
+        for (std::size_t w = 0; w < kWorkers; ++w)
+            threads_.emplace_back([this, w] { Work(w); });
+    } catch (const std::system_error&) {
+        // The threads already started end at the abort, and are joined as threads_ goes.
+        Abort();
+        throw;
+    }
 }
 
 ListWriter::~ListWriter() {

@@ -98,7 +98,12 @@ ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
 
     if (progress)
         progress(0);
-    writer = std::make_unique<ListWriter>(file, last);
+    try {
+        writer = std::make_unique<ListWriter>(file, last);
+    } catch (const std::system_error&) {
+        file.Fail(PrimeListFile::kNoThreads);
+        return Status::Failed;
+    }
     auto folderChecked = std::chrono::steady_clock::now();
     for (;;) {
         const ListWriter::State state = writer->Wait(kProgressInterval, stop);

@@ -26,19 +26,26 @@ constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0
 // release and is joined when the process ends normally.
 class Releaser {
   public:
-    Releaser() : owner_(ZINTROVA_GETPID()), thread_([this] { Run(); }) {}
+    Releaser() : owner_(ZINTROVA_GETPID()) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: each release is then done at once, by whoever asks.
+        }
+    }
     ~Releaser() {
         {
             std::lock_guard lock(mutex_);
             closing_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     void Add(std::function<void()> work) {
         // A child forked from a process that had this thread has no such thread of its own.
-        if (ZINTROVA_GETPID() != owner_) {
+        if (ZINTROVA_GETPID() != owner_ || !thread_.joinable()) {
             work();
             return;
         }
@@ -50,7 +57,7 @@ class Releaser {
     }
 
     void WaitUntilIdle() {
-        if (ZINTROVA_GETPID() != owner_)
+        if (ZINTROVA_GETPID() != owner_ || !thread_.joinable())
             return;
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
@@ -81,7 +88,7 @@ class Releaser {
     std::deque<std::function<void()>> queue_;
     bool busy_ = false;
     bool closing_ = false;
-    std::thread thread_; // last, so that it starts after everything above
+    std::thread thread_; // started last, after everything above
 };
 
 Releaser& TheReleaser() {
@@ -119,6 +126,8 @@ std::string PrimeListFile::ErrorText(int error) {
         return std::generic_category().message(EISDIR);
     case kFolderNotWritable:
         return "You may not write in the list's folder, so the list cannot be made there.";
+    case kNoThreads:
+        return "The system would not start the threads that make the list.";
     default:
         return SystemErrorText(error);
     }

@@ -50,6 +50,9 @@ class PrimeListFile {
     /// The user may not make files in the list's folder (a program folder, say), which Reason()
     /// names: the system's "Permission denied" alone leaves the user guessing which folder.
     static constexpr int kFolderNotWritable = -9;
+    /// The system would not start the threads that make the list (a limit on the user's
+    /// processes, say); the same words on every system.
+    static constexpr int kNoThreads = -10;
 
     /// Opens the folder, removes the temporary files an interrupted earlier run left behind
     /// there, and starts a new temporary file.

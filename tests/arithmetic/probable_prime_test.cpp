@@ -1,5 +1,8 @@
 #include "arithmetic/primality.hpp"
 #include "arithmetic/probable_prime.hpp"
+#ifndef _WIN32
+#include "tests/support/without_threads.hpp"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -268,6 +271,22 @@ TEST(BailliePsw, DecidesLongNumbersByEitherTest) {
         EXPECT_EQ(GmpSaysPrime(c.n), c.outcome == TestOutcome::ProbablePrime) << c.what;
     }
 }
+
+#ifndef _WIN32
+// Where the system starts no second thread, a long number is still decided, on one.
+TEST(BailliePsw, DecidesLongNumbersWhereNoThreadStarts) {
+    const int status = ExitStatusWithoutThreads([] {
+        const bool right =
+            IsBailliePswProbablePrime(PowerOfTwoPlus(2203, -1), {}, {}) ==
+                TestOutcome::ProbablePrime &&
+            IsBailliePswProbablePrime(PowerOfTwoPlus(4447, -1), {}, {}) == TestOutcome::NotPrime;
+        return right ? 0 : 1;
+    });
+    if (status == -1)
+        GTEST_SKIP() << "no child process without threads can be made here";
+    EXPECT_EQ(status, 0) << "1: a wrong verdict; 91: an exception escaped; above 128: a signal";
+}
+#endif
 
 // A composite that fails the base-2 test, the shorter one, ends the Lucas test beside it: the
 // work reported before the verdict stays well short of the whole.

@@ -2,6 +2,9 @@
 // writing fails or when the process is killed. Nothing reports success after a failure.
 #include "arithmetic/prime_list/prime_list.hpp"
 #include "tests/support/list_files.hpp"
+#ifndef _WIN32
+#include "tests/support/without_threads.hpp"
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -153,6 +156,26 @@ TEST_F(EarlierList, FileSizeLimitFailsAsFileTooLargeAndKeepsIt) {
     EXPECT_EQ(result.reason, SystemText(EFBIG));
     EXPECT_EQ(result.reason, "File too large");
     WaitForListReleases();
+    ExpectEarlierListKept();
+}
+
+// The list is made by threads of its own: where the system starts none, the user is told so,
+// and the earlier list stays as it was, with nothing left beside it.
+TEST_F(EarlierList, NoThreadsToBeHadKeepsIt) {
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(list(), std::filesystem::perms::all);
+    const int status = ExitStatusWithoutThreads([this] {
+        const ListResult result = WritePrimeList(folder_.path(), 1e6);
+        return StatusName(result.status) == "Failed" &&
+                       result.reason ==
+                           "The system would not start the threads that make the list." &&
+                       result.earlierKept
+                   ? 0
+                   : 1;
+    });
+    if (status == -1)
+        GTEST_SKIP() << "no child process without threads can be made here";
+    EXPECT_EQ(status, 0) << "1: a wrong result; 91: an exception escaped; above 128: a signal";
     ExpectEarlierListKept();
 }
 
