@@ -1,6 +1,7 @@
 #include "arithmetic/primality.hpp"
 
 #include "arithmetic/exact_number.hpp"
+#include "arithmetic/prime_proof.hpp"
 #include "arithmetic/probable_prime.hpp"
 
 #include <array>
@@ -20,6 +21,8 @@ constexpr std::array<u64, 16> kSmallPrimes{2,  3,  5,  7,  11, 13, 17, 19,
                                            23, 29, 31, 37, 41, 43, 47, 53};
 // Below 59^2 a number with no factor up to 53 has no factor at all.
 constexpr u64 kDecidedBySmallPrimes = 59 * 59;
+// The probable-prime test's share of the bar when a proof follows it.
+constexpr double kTestShareBeforeProof = 0.02;
 
 // Montgomery form keeps every step of the modular power to multiplications: a 128-bit
 // division per step would cost several times the whole test.
@@ -163,12 +166,35 @@ Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
     if (result.ec == std::errc{}) {
         return IsPrime64(small) ? Verdict::Prime : Verdict::NotPrime;
     }
-    switch (IsBailliePswProbablePrime(mpz_class(digits, 10), std::move(stop), progress)) {
+    const mpz_class n(digits, 10);
+    const bool proven = digits.size() <= kMaxProofDigits;
+    // A number short enough to prove passes the probable-prime test in milliseconds: nearly all
+    // of the bar belongs to the proof.
+    ProgressFn testProgress = progress;
+    if (proven && progress)
+        testProgress = [&progress](double done) { progress(done * kTestShareBeforeProof); };
+    switch (IsBailliePswProbablePrime(n, stop, testProgress)) {
     case TestOutcome::ProbablePrime:
-        return Verdict::Prime;
+        break;
     case TestOutcome::NotPrime:
         return Verdict::NotPrime;
     case TestOutcome::Stopped:
+        return Verdict::Stopped;
+    }
+    if (!proven)
+        return Verdict::Prime;
+    ProgressFn proofProgress;
+    if (progress)
+        proofProgress = [&progress](double done) {
+            progress(kTestShareBeforeProof + done * (1 - kTestShareBeforeProof));
+        };
+    switch (ProvePrime(n, std::move(stop), proofProgress)) {
+    case ProofOutcome::Proven:
+    case ProofOutcome::Unknown: // the probable-prime verdict stands
+        return Verdict::Prime;
+    case ProofOutcome::Composite: // a pseudoprime to Baillie-PSW, the first known
+        return Verdict::NotPrime;
+    case ProofOutcome::Stopped:
         break;
     }
     return Verdict::Stopped;

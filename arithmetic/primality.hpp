@@ -21,6 +21,8 @@ inline constexpr std::size_t kMaxCheckDigits = 20000;
 /// on a rounded double. Zero, negative and fractional numbers are not prime, and neither is a
 /// whole number ending in zeros, however long; any other whole number longer than
 /// kMaxCheckDigits is TooLong rather than cut or rounded.
+/// Prime is proven below 2^64, and up to kMaxProofDigits wherever a prover is set (UseProver);
+/// beyond that it is the Baillie-PSW verdict, which no known composite passes.
 /// A stop request ends a long check within tens of milliseconds, with Stopped; progress, if
 /// given, is called now and then on the calling thread.
 Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop = {},

@@ -1,8 +1,34 @@
+#include "arithmetic/prime_proof.hpp"
 #include "windows/identity.hpp"
 #include "windows/program.hpp"
 #include "windows/qt_services.hpp"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The prover sits beside the program in the build tree, and in a folder of its own once
+// installed. Without one, "prime" above 2^64 is the probable-prime verdict.
+std::filesystem::path findProver() {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString& name :
+         {QStringLiteral("zintrova95-prover"), QStringLiteral(ZINTROVA_INSTALLED_PROVER)}) {
+        const QFileInfo prover(folder.filePath(name));
+        if (prover.isFile() && prover.isExecutable()) {
+#ifdef _WIN32
+            return prover.absoluteFilePath().toStdWString();
+#else
+            return QFile::encodeName(prover.absoluteFilePath()).toStdString();
+#endif
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,6 +38,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(programIcon());
     // Lets the desktop match the running window to its launcher entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zintrova95.Zintrova95"));
+    zintrova::UseProver(findProver());
 
     QtServices services;
     Program program(services);

@@ -1,0 +1,302 @@
+#include "arithmetic/primality.hpp"
+#include "arithmetic/prime_proof.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zintrova::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Runs gp on a script and returns what it prints, one line a value.
+std::vector<std::string> AskGp(const std::string& script) {
+    const fs::path file = fs::temp_directory_path() / ("zintrova-gp-" + std::to_string(::getpid()));
+    std::ofstream(file) << script << "\nquit\n";
+    const std::string command = std::string(ZINTROVA_TEST_GP) +
+                                " -q -f --default parisize=64M --default parisizemax=1G < " +
+                                file.string();
+    std::vector<std::string> lines;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[8192];
+        std::string line;
+        while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+            line += buffer;
+            if (!line.empty() && line.back() == '\n') {
+                line.pop_back();
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+        ::pclose(out);
+    }
+    fs::remove(file);
+    return lines;
+}
+
+// The processes that are still children of this one: a prover that outlived its proof.
+std::vector<pid_t> ProverChildren() {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+class RealProver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(ZINTROVA_TEST_PROVER).empty() || std::string(ZINTROVA_TEST_GP).empty())
+            GTEST_SKIP() << "built without FLINT, or no gp to compare with";
+        UseProver(ZINTROVA_TEST_PROVER);
+    }
+    void TearDown() override { UseProver({}); }
+};
+
+// Each row is a gp line that sets n, and the flag of gp's isprime where its default proof of a
+// long number would take minutes; gp's isprime, a proof of its own, is the oracle.
+TEST_F(RealProver, AgreesWithGpOnPrimesAndCompositesUpToTheLimit) {
+    const std::vector<std::string> rows = {
+        "n = nextprime(2^64)",
+        "n = 2^89 - 1",
+        "n = randomprime([10^20, 10^21])",
+        "n = randomprime([10^49, 10^50])",
+        "n = randomprime([10^99, 10^100])",
+        "n = randomprime([10^199, 10^200])",
+        "n = randomprime([10^299, 10^300])",
+        // n - 1 factors at once, n + 1 does not; gp's proof from n - 1 answers at once too
+        "k = 1; while(!ispseudoprime(k * 2^1600 + 1), k += 2); n = k * 2^1600 + 1; flag = 1",
+        // n + 1 factors at once
+        "n = 2^521 - 1",
+        // n - 1 is twice a prime of 100 digits
+        "q = randomprime([10^99, 10^100]); while(!ispseudoprime(2 * q + 1), q = nextprime(q + 1)); "
+        "n = 2 * q + 1",
+        // composites: a strong pseudoprime to the first twelve prime bases, a Carmichael
+        // number, and a product of two primes of 60 digits
+        "n = 318665857834031151167461",
+        "k = 10^8; while(!(isprime(6*k+1) && isprime(12*k+1) && isprime(18*k+1)), k++); "
+        "n = (6*k+1) * (12*k+1) * (18*k+1)",
+        "n = randomprime([10^59, 10^60]) * randomprime([10^59, 10^60])",
+    };
+    std::string script = "setrand(20261214);\n";
+    for (const std::string& row : rows)
+        script += "flag = 0; " + row + "; print(n); print(isprime(n, flag));\n";
+    const std::vector<std::string> answers = AskGp(script);
+    ASSERT_EQ(answers.size(), 2 * rows.size()) << "gp did not answer every row";
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const mpz_class n(answers[2 * i], 10);
+        const bool gpSaysPrime = answers[2 * i + 1] == "1";
+        SCOPED_TRACE(rows[i] + " = " + answers[2 * i].substr(0, 40) + "... (" +
+                     std::to_string(answers[2 * i].size()) + " digits)");
+        ASSERT_LE(answers[2 * i].size(), kMaxProofDigits);
+        EXPECT_EQ(ProvePrime(n, {}, {}),
+                  gpSaysPrime ? ProofOutcome::Proven : ProofOutcome::Composite);
+        EXPECT_EQ(JudgeNumber(answers[2 * i]), gpSaysPrime ? Verdict::Prime : Verdict::NotPrime);
+    }
+}
+
+TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
+    const std::vector<std::string> answers =
+        AskGp("setrand(5); print(randomprime([10^479, 10^480]))");
+    ASSERT_EQ(answers.size(), 1u);
+    const mpz_class n(answers[0], 10);
+
+    std::stop_source stop;
+    std::vector<double> shown;
+    std::atomic<int> running{0};
+    ProofOutcome outcome = ProofOutcome::Unknown;
+    std::thread proof([&] {
+        outcome = ProvePrime(n, stop.get_token(), [&](double done) {
+            shown.push_back(done);
+            running = static_cast<int>(ProverChildren().size());
+        });
+    });
+    // Some progress, with the prover at work.
+    for (auto waited = 0ms; running.load() == 0 && waited < 10s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(200ms);
+    stop.request_stop();
+    proof.join();
+
+    EXPECT_EQ(outcome, ProofOutcome::Stopped);
+    EXPECT_EQ(running.load(), 1) << "the prover was never seen at work";
+    EXPECT_TRUE(ProverChildren().empty()) << "a prover outlived its stop";
+    ASSERT_FALSE(shown.empty());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_LT(shown[i], 1.0);
+        if (i > 0) {
+            EXPECT_GE(shown[i], shown[i - 1]);
+        }
+    }
+    EXPECT_EQ(ProvePrime(mpz_class("618970019642690137449562111"), {}, {}), ProofOutcome::Proven);
+}
+
+// Stand-in provers, shell scripts, show how each answer of a prover is taken.
+class StandInProver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("zintrova-prover-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        UseProver({});
+        fs::remove_all(folder_);
+    }
+    // A prover that runs `body` in sh; it notes each start in "asked".
+    fs::path Write(const std::string& body) {
+        const fs::path script = folder_ / "prover";
+        std::ofstream(script) << "#!/bin/sh\necho >> '" << (folder_ / "asked").string() << "'\n"
+                              << body << '\n';
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+    int Asked() const {
+        std::ifstream asked(folder_ / "asked");
+        return static_cast<int>(std::count(std::istreambuf_iterator<char>(asked),
+                                           std::istreambuf_iterator<char>(), '\n'));
+    }
+    fs::path folder_;
+};
+
+// The 27-digit Mersenne prime 2^89 - 1 passes the probable-prime test; the prover then decides.
+constexpr const char* kPrime = "618970019642690137449562111";
+
+TEST_F(StandInProver, EachAnswerDecidesOrLeavesTheProbablePrimeVerdict) {
+    struct Case {
+        const char* what;
+        const char* body;
+        ProofOutcome outcome;
+        Verdict verdict;
+    } cases[] = {
+        {"proof", "read n; echo prime", ProofOutcome::Proven, Verdict::Prime},
+        {"a pseudoprime found", "read n; echo composite", ProofOutcome::Composite,
+         Verdict::NotPrime},
+        {"no proof", "read n; echo unknown", ProofOutcome::Unknown, Verdict::Prime},
+        {"an answer it does not know", "read n; echo maybe", ProofOutcome::Unknown, Verdict::Prime},
+        {"crash", "read n; kill -SEGV $$", ProofOutcome::Unknown, Verdict::Prime},
+        {"an answer, then an error", "read n; echo composite; exit 3", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"silence", "read n", ProofOutcome::Unknown, Verdict::Prime},
+        {"output closed, then the answer's end", "read n; exec >&-; sleep 0.2",
+         ProofOutcome::Unknown, Verdict::Prime},
+        {"not reading its question", "echo prime", ProofOutcome::Proven, Verdict::Prime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseProver(Write(c.body));
+        EXPECT_EQ(ProvePrime(mpz_class(kPrime), {}, {}), c.outcome);
+        EXPECT_EQ(JudgeNumber(kPrime), c.verdict);
+        EXPECT_TRUE(ProverChildren().empty());
+    }
+}
+
+TEST_F(StandInProver, NoProverOrOneThatCannotStartLeavesTheProbablePrimeVerdict) {
+    const fs::path notExecutable = folder_ / "plain";
+    std::ofstream(notExecutable) << "#!/bin/sh\necho composite\n";
+    for (const fs::path& program : {fs::path(), folder_ / "missing", notExecutable}) {
+        SCOPED_TRACE(program.string());
+        UseProver(program);
+        EXPECT_EQ(ProvePrime(mpz_class(kPrime), {}, {}), ProofOutcome::Unknown);
+        EXPECT_EQ(JudgeNumber(kPrime), Verdict::Prime);
+    }
+}
+
+TEST_F(StandInProver, AskedOnlyForProbablePrimesFrom2To64UpToTheLimit) {
+    UseProver(Write("read n; echo composite"));
+    mpz_class longPrime; // 2^2203 - 1, 664 digits
+    mpz_ui_pow_ui(longPrime.get_mpz_t(), 2, 2203);
+    longPrime -= 1;
+    struct Case {
+        std::string number;
+        Verdict verdict;
+    } cases[] = {
+        {"18446744073709551557", Verdict::Prime},        // 2^64 - 59, proven by the test alone
+        {longPrime.get_str(), Verdict::Prime},           // past the limit
+        {"318665857834031151167461", Verdict::NotPrime}, // found composite by the test
+        {"100000000000000000000000001", Verdict::NotPrime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number.substr(0, 30));
+        EXPECT_EQ(JudgeNumber(c.number), c.verdict);
+    }
+    EXPECT_EQ(Asked(), 0);
+    EXPECT_EQ(JudgeNumber(kPrime), Verdict::NotPrime);
+    EXPECT_EQ(Asked(), 1);
+}
+
+TEST_F(StandInProver, AStopEndsAProverThatWouldRunOn) {
+    const fs::path pidFile = folder_ / "pid";
+    UseProver(Write("echo $$ > '" + pidFile.string() + "'; exec sleep 600"));
+    std::stop_source stop;
+    Verdict verdict = Verdict::Prime;
+    std::thread check([&] { verdict = JudgeNumber(kPrime, stop.get_token()); });
+    for (auto waited = 0ms; !fs::exists(pidFile) && waited < 10s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    stop.request_stop();
+    check.join();
+
+    EXPECT_EQ(verdict, Verdict::Stopped);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1) << "the stopped prover still runs";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(EstimatedFraction, FollowsTheTimeThenClosesInWithoutReachingTheEnd) {
+    EXPECT_DOUBLE_EQ(EstimatedFraction(0, 2), 0);
+    EXPECT_DOUBLE_EQ(EstimatedFraction(1, 2), 0.5);
+    double previous = 0;
+    for (double elapsed = 0; elapsed < 1000; elapsed += 0.01) {
+        const double fraction = EstimatedFraction(elapsed, 2);
+        ASSERT_GE(fraction, previous) << elapsed;
+        ASSERT_LT(fraction, 1) << elapsed;
+        // No jump where the time's share gives way to the approach.
+        ASSERT_LT(fraction - previous, 0.01) << elapsed;
+        previous = fraction;
+    }
+    EXPECT_GT(previous, 0.99);
+    EXPECT_LT(EstimatedFraction(1, 0), 1);
+}
+
+TEST(EstimatedProofSeconds, GrowsWithTheLength) {
+    EXPECT_LT(EstimatedProofSeconds(100), 1);
+    EXPECT_LT(EstimatedProofSeconds(100), EstimatedProofSeconds(300));
+    EXPECT_GT(EstimatedProofSeconds(kMaxProofDigits), 5);
+    EXPECT_LT(EstimatedProofSeconds(kMaxProofDigits), 20);
+}
+
+} // namespace
+} // namespace zintrova::test
