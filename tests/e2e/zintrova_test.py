@@ -723,6 +723,79 @@ def case_exit_stops_a_check(z):
         raise CaseFailure(f"the program ended with status {status}, expected 0")
 
 
+def gp_prime(digits):
+    """A random prime of this many digits, from gp, so that its proof takes a while."""
+    found = subprocess.run(
+        ["gp", "-q", "-f"],
+        input=f"setrand(1995); print(randomprime([10^{digits - 1}, 10^{digits}]))\nquit\n",
+        capture_output=True, text=True, check=True,
+    ).stdout.strip()
+    if len(found) != digits:
+        raise CaseFailure(f"gp gave {found!r} for a {digits}-digit prime")
+    return found
+
+
+def provers_of(pid):
+    """The program's prover processes: the children of pid named zintrova95-prover."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1 : stat.rindex(")")]
+        parent = int(stat[stat.rindex(")") + 2 :].split()[1])
+        if parent == pid and name.startswith("zintrova95-prov"):
+            found.append(int(entry))
+    return found
+
+
+def start_proof(z):
+    """Starts the check of a 480-digit prime and waits for its prover at work; returns its pid."""
+    z.paste_command("alt+c", CHECK_PROMPT, gp_prime(480))
+    z.wait_busy()
+    return wait_for("the prover to be at work", lambda: provers_of(z.running.process.pid))[0]
+
+
+def gone(pid):
+    """Whether the process has ended: no longer there, or dead and waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+def case_proof_is_told_prime(z):
+    prime = gp_prime(120)
+    z.paste_command("alt+c", CHECK_PROMPT, prime)
+    z.expect_message(prime + " is prime!", WARNING)
+    z.wait_idle("the window to be idle after the verdict")
+    if provers_of(z.running.process.pid):
+        raise CaseFailure("a prover is left after the verdict")
+
+
+def case_escape_stops_a_proof(z):
+    prover = start_proof(z)
+    z.main_keys("Escape")
+    wait_for("the window to leave the busy state after Esc", lambda: not z.idle_problems())
+    z.expect_no_message()
+    wait_for(f"the stopped prover {prover} to be gone", lambda: gone(prover), 1.0)
+    z.run_command("alt+c", CHECK_PROMPT, "91")
+    z.expect_message("91 is NOT prime.", NO_ICON)
+    z.wait_idle("the window to be idle after the verdict")
+
+
+def case_killed_program_leaves_no_prover(z):
+    prover = start_proof(z)
+    z.running.process.kill()
+    z.running.process.wait()
+    wait_for(f"the prover {prover} to go with the killed program", lambda: gone(prover), 2.0)
+
+
 # The desktop group runs under a window manager with a dark theme.
 WM_HIDDEN = "_NET_WM_STATE_HIDDEN"
 MAIN_OUTER = (429, 237)  # 6435 x 3555 twips
@@ -950,6 +1023,9 @@ GROUPS = [
             ("Cancel stops a 13,395-digit check with no verdict", case_cancel_stops_a_check),
             ("a check of 1 after Esc stopped a check is answered", case_check_after_a_cancel_answers),
             ("Exit during a 13,395-digit check ends at once", case_exit_stops_a_check),
+            ("a proven 120-digit prime is told prime", case_proof_is_told_prime),
+            ("Esc stops a proof, its prover goes, and 91 is answered", case_escape_stops_a_proof),
+            ("a program killed during a proof leaves no prover", case_killed_program_leaves_no_prover),
         ],
     ),
     Group(
