@@ -69,13 +69,14 @@ SmallFactor FindSmallFactor(const mpz_class& n) {
 
 } // namespace
 
-WorkMeter::WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps)
-    : stop_(std::move(stop)), progress_(std::move(progress)), total_(std::max(totalSteps, 1.0)),
-      lastReport_(std::chrono::steady_clock::now()) {}
+WorkMeter::WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps,
+                     std::stop_token partner)
+    : stop_(std::move(stop)), partner_(std::move(partner)), progress_(std::move(progress)),
+      total_(std::max(totalSteps, 1.0)), lastReport_(std::chrono::steady_clock::now()) {}
 
 bool WorkMeter::Advance(double steps) {
     done_ += steps;
-    if (stop_.stop_requested()) {
+    if (stop_.stop_requested() || partner_.stop_requested()) {
         return false;
     }
     if (progress_ && ++sinceClock_ == kStepsPerClockReading) {
@@ -298,18 +299,19 @@ TestOutcome TestOneAfterTheOther(Modulus& modulus, std::stop_token stop, const P
 
 // The two tests of Baillie-PSW are independent: the base-2 test runs on a thread of its own while
 // the Lucas test, twice its length, runs on this one and reports the progress. Either one's
-// "composite" ends the other at its next step, and so does the caller's stop. Where the system
-// will not start another thread (a limit on the user's processes, say), they run one after the
-// other here.
+// "composite" ends the other at its next step, and so does the caller's stop. Each meter looks at
+// both stops rather than a stop callback forwarding the caller's: with GCC 12's libstdc++ on
+// Windows, the end of a callback that another thread is running can wait for ever. Where the
+// system will not start another thread (a limit on the user's processes, say), they run one
+// after the other here.
 TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
                            const ProgressFn& progress, double bits) {
     std::stop_source both;
-    const std::stop_callback forward(stop, [&both] { both.request_stop(); });
     TestOutcome base2 = TestOutcome::Stopped;
     std::jthread side;
     try {
-        side = std::jthread([&both, &base2, own = modulus, bits]() mutable {
-            WorkMeter meter(both.get_token(), {}, bits);
+        side = std::jthread([&both, &base2, stop, own = modulus, bits]() mutable {
+            WorkMeter meter(stop, {}, bits, both.get_token());
             base2 = IsStrongProbablePrimeBase2(own, meter);
             if (base2 == TestOutcome::NotPrime) {
                 both.request_stop();
@@ -318,7 +320,7 @@ TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
     } catch (const std::system_error&) {
         return TestOneAfterTheOther(modulus, stop, progress, bits);
     }
-    WorkMeter lucasMeter(both.get_token(), progress, 2 * bits);
+    WorkMeter lucasMeter(stop, progress, 2 * bits, both.get_token());
     const TestOutcome lucas = IsExtraStrongLucasProbablePrime(modulus, lucasMeter);
     if (lucas == TestOutcome::NotPrime) {
         both.request_stop();

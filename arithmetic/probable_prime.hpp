@@ -13,7 +13,10 @@ namespace zintrova {
 /// steps looks at the stop token and reports progress at most every few milliseconds.
 class WorkMeter {
   public:
-    WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps);
+    /// Either token's stop ends the work: the caller's, and that of a partner working on the same
+    /// question.
+    WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps,
+              std::stop_token partner = {});
 
     /// False once a stop has been requested: the caller gives up at once.
     bool Advance(double steps = 1);
@@ -23,6 +26,7 @@ class WorkMeter {
 
   private:
     std::stop_token stop_;
+    std::stop_token partner_;
     ProgressFn progress_;
     double total_;
     double done_ = 0;

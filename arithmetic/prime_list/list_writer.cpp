@@ -65,9 +65,9 @@ void ListWriter::Abort() {
     changed_.notify_all();
 }
 
-ListWriter::State ListWriter::Wait(std::chrono::milliseconds timeout, std::stop_token stop) {
+ListWriter::State ListWriter::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, stop, timeout, [this] { return done_ || failed_; });
+    changed_.wait_for(lock, timeout, [this] { return done_ || failed_; });
     return failed_ ? State::Failed : done_ ? State::Done : State::Running;
 }
 

@@ -32,9 +32,11 @@ class ListWriter {
     ListWriter(const ListWriter&) = delete;
     ListWriter& operator=(const ListWriter&) = delete;
 
-    /// Waits until the list is done or a write failed, for at most `timeout`, and returns
-    /// sooner when stop is requested.
-    State Wait(std::chrono::milliseconds timeout, std::stop_token stop);
+    /// Waits until the list is done or a write failed, for at most `timeout`. The caller looks at
+    /// its stop request between waits rather than have a stop callback wake this one: with GCC
+    /// 12's libstdc++ on Windows, whose atomic waits have no futex to stand on, the end of a
+    /// callback that another thread is running can wait for ever.
+    State Wait(std::chrono::milliseconds timeout);
     /// Fraction of the range written so far.
     double Progress() const;
 
@@ -66,7 +68,7 @@ class ListWriter {
     std::vector<WorkerBlocks> workerBlocks_;
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     bool aborted_ = false;
     bool done_ = false;
     bool failed_ = false;

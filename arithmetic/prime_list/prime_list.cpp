@@ -14,7 +14,8 @@ namespace zintrova {
 
 namespace {
 
-constexpr std::chrono::milliseconds kProgressInterval{50};
+// A stop is seen within this time, and the progress told as often.
+constexpr std::chrono::milliseconds kWatchInterval{20};
 // How often the folder is looked up again while the list is written, to notice it moving.
 constexpr std::chrono::milliseconds kFolderCheckInterval{500};
 
@@ -106,7 +107,7 @@ ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
     }
     auto folderChecked = std::chrono::steady_clock::now();
     for (;;) {
-        const ListWriter::State state = writer->Wait(kProgressInterval, stop);
+        const ListWriter::State state = writer->Wait(kWatchInterval);
         if (state == ListWriter::State::Done)
             return Status::Written;
         if (state == ListWriter::State::Failed)
