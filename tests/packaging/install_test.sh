@@ -24,6 +24,11 @@ expected=(
 if [ -f "$svg_source" ]; then
     expected+=("share/icons/hicolor/scalable/apps/$id.svg")
 fi
+# The prover is built where FLINT is to be had.
+prover=libexec/zintrova95/zintrova95-prover
+if [ -x "$build/zintrova95-prover" ]; then
+    expected+=("$prover")
+fi
 if ! diff -u --label expected --label installed <(printf '%s\n' "${expected[@]}" | sort) \
     <(cd "$prefix" && find . -type f -printf '%P\n' | sort); then
     echo "the installed files differ from the expected ones"
@@ -32,6 +37,11 @@ fi
 
 cd "$prefix"
 [ -x bin/zintrova95 ] || { echo "bin/zintrova95 is not executable"; exit 1; }
+if [ -x "$build/zintrova95-prover" ]; then
+    # 2^127 - 1, proven by the installed prover with the libraries it was linked with.
+    answer=$(echo 170141183460469231731687303715884105727 | "$prover")
+    [ "$answer" = prime ] || { echo "the installed prover answered '$answer', not prime"; exit 1; }
+fi
 file share/icons/hicolor/32x32/apps/$id.png | grep -q 'PNG image data, 32 x 32' ||
     { echo "the 32x32 icon is not a 32 x 32 PNG"; exit 1; }
 desktop-file-validate share/applications/$id.desktop

@@ -19,7 +19,8 @@ for source in "$source_dir"/arithmetic/*.cpp "$source_dir"/arithmetic/prime_list
         echo "left out $name.cpp: POSIX only"
         continue
     fi
-    if grep -Eq '^#include <gmp(xx)?\.h>' "$source"; then
+    # The source or its own header.
+    if grep -Eqs '^#include <gmp(xx)?\.h>' "$source" "${source%.cpp}.hpp"; then
         echo "left out $name.cpp: needs GMP"
         continue
     fi
