@@ -171,8 +171,9 @@ Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
     // A number short enough to prove passes the probable-prime test in milliseconds: nearly all
     // of the bar belongs to the proof.
     ProgressFn testProgress = progress;
-    if (proven && progress)
+    if (proven && progress) {
         testProgress = [&progress](double done) { progress(done * kTestShareBeforeProof); };
+    }
     switch (IsBailliePswProbablePrime(n, stop, testProgress)) {
     case TestOutcome::ProbablePrime:
         break;
@@ -181,13 +182,15 @@ Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
     case TestOutcome::Stopped:
         return Verdict::Stopped;
     }
-    if (!proven)
+    if (!proven) {
         return Verdict::Prime;
+    }
     ProgressFn proofProgress;
-    if (progress)
+    if (progress) {
         proofProgress = [&progress](double done) {
             progress(kTestShareBeforeProof + done * (1 - kTestShareBeforeProof));
         };
+    }
     switch (ProvePrime(n, std::move(stop), proofProgress)) {
     case ProofOutcome::Proven:
     case ProofOutcome::Unknown: // the probable-prime verdict stands
