@@ -312,7 +312,9 @@ def case_view_opens_the_list(z):
     if os.path.exists(z.record):
         os.remove(z.record)
     z.choose_menu_item("v")
-    wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 20)
+    # The shell's first association lookup in a new user's prefix can take Wine well over 20 s
+    # on two busy cores (seen once in four CI runs); the editor is waited for, not the time.
+    wait_for("the editor the shell starts for .txt", lambda: os.path.exists(z.record), 90)
     with open(z.record, encoding="utf-8") as f:
         arguments = f.read().splitlines()
     expected = z.win32_folder + "\\primes.txt"
