@@ -16,7 +16,7 @@ namespace {
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
 // Fitted to the prover's times for random primes of 100 to 500 digits on our build machine
-// (bench/compare_proof.sh): 0.07 s at 100 digits, growing with the cube of the length.
+// (bench/compare_proof.py): 0.07 s at 100 digits, growing with the cube of the length.
 constexpr double kSecondsAt100Digits = 0.07;
 constexpr double kGrowth = 3.05;
 // While the estimate holds the bar shows the time's share; past this share it closes in on 1.

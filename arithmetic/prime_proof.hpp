@@ -15,7 +15,7 @@ enum class ProofOutcome { Proven, Composite, Unknown, Stopped };
 
 /// Longest number, in decimal digits, that is proven after it passes the probable-prime test. A
 /// random prime of this length takes the prover about ten seconds on our build machine
-/// (bench/compare_proof.sh); beyond it the wait grows past a person's patience.
+/// (bench/compare_proof.py); beyond it the wait grows past a person's patience.
 inline constexpr std::size_t kMaxProofDigits = 500;
 
 /// The prover program that ProvePrime starts; empty, the default, means none, and every proof is
