@@ -3,8 +3,9 @@
 #   ./dev.sh start     install what is missing, build, and start the program
 #   ./dev.sh test      install what is missing, build, and run every test
 #   ./dev.sh mingw     install what is missing, then build the Windows program, its installer
-#                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX and
-#                      ZINTROVA_QT_PREFIX name libraries of your own to link instead of the cache's
+#                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX,
+#                      ZINTROVA_QT_PREFIX and ZINTROVA_FLINT_PREFIX name libraries of your own
+#                      to link instead of the cache's
 # In this tree "windows" names the program's windows (windows/, the label gui for their suites);
 # Microsoft Windows is "win32" in the sources, "mingw" in the build and "wine" in the tests.
 set -euo pipefail
@@ -22,7 +23,7 @@ PACKAGES=(
   nsis icoutils unzip fonts-wine
 )
 
-# GMP and Qt for MinGW are built from Debian's source packages once, then reused from here.
+# GMP, Qt, MPFR and FLINT for MinGW are built from Debian's source packages once, then reused from here.
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95
 
 as_root() {
@@ -86,14 +87,29 @@ qt_for_mingw() {
     cmake/mingw/build-qt.sh "$CACHE" | tail -n 1
 }
 
+# Prints the prefix of MPFR and FLINT for MinGW, built against the GMP at $1 first when the
+# cache does not have them; or the prefix in ZINTROVA_FLINT_PREFIX, as for GMP.
+flint_for_mingw() {
+    if [ -n "${ZINTROVA_FLINT_PREFIX:-}" ]; then
+        echo "$ZINTROVA_FLINT_PREFIX"
+        return
+    fi
+    if ! cmake/mingw/build-flint.sh --cached "$1" "$CACHE" >/dev/null; then
+        enable_source_packages >&2
+        echo "== building MPFR and FLINT for MinGW into $CACHE (once, a few minutes)" >&2
+    fi
+    cmake/mingw/build-flint.sh "$1" "$CACHE" | tail -n 1
+}
+
 # The whole program for Windows, with its tests, in build-mingw.
 #   build_mingw [CMAKE_ARGS...]
 build_mingw() {
-    local gmp qt
+    local gmp qt flint
     gmp=$(gmp_for_mingw)
     qt=$(qt_for_mingw)
+    flint=$(flint_for_mingw "$gmp")
     build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
-        -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" "$@"
+        -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" -DZINTROVA_FLINT_PREFIX="$flint" "$@"
 }
 
 #   build DIR [CMAKE_ARGS...] [-- TARGETS...]

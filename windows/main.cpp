@@ -7,15 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
-// The prover sits beside the program in the build tree, and in a folder of its own once
-// installed. Without one, "prime" above 2^64 is the probable-prime verdict.
+// The prover sits beside the program in the build tree and, on Windows, once installed; on
+// Linux it is installed in a folder of its own. Without one, "prime" above 2^64 is the
+// probable-prime verdict.
 std::filesystem::path findProver() {
     const QDir folder(QCoreApplication::applicationDirPath());
-    for (const QString& name :
-         {QStringLiteral("zintrova95-prover"), QStringLiteral(ZINTROVA_INSTALLED_PROVER)}) {
+#ifdef _WIN32
+    const QStringList names{QStringLiteral("zintrova95-prover.exe")};
+#else
+    const QStringList names{QStringLiteral("zintrova95-prover"),
+                            QStringLiteral(ZINTROVA_INSTALLED_PROVER)};
+#endif
+    for (const QString& name : names) {
         const QFileInfo prover(folder.filePath(name));
         if (prover.isFile() && prover.isExecutable()) {
 #ifdef _WIN32

@@ -4,8 +4,8 @@ if(NOT ZINTROVA_GUI)
   return()
 endif()
 
-# The program and its licence sit side by side in the installation folder, as Windows programs do,
-# with the notices of the libraries linked into it.
+# The program, its prover and its licence sit side by side in the installation folder, as
+# Windows programs do, with the notices of the libraries linked into them.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 # The notices, written at each link of the program (see windows/CMakeLists.txt).
@@ -17,10 +17,11 @@ endif()
 set(installer_licence ${PROJECT_BINARY_DIR}/installer-licence.txt)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE our_licence)
 file(WRITE ${installer_licence} "${our_licence}
-Zintrova '95 contains libraries of others, each under its own licence: Qt and GMP under the
-GNU Lesser General Public License version 3, and the MinGW-w64 and GCC runtimes under theirs.
-Their notices and full licence texts are installed beside the program, in
-THIRD-PARTY-NOTICES.txt, and are in the portable zip as well.
+Zintrova '95 contains libraries of others, each under its own licence: Qt, GMP and MPFR under
+the GNU Lesser General Public License version 3, FLINT under the GNU Lesser General Public
+License version 2.1 or later, and the MinGW-w64 and GCC runtimes under theirs. Their notices
+and full licence texts are installed beside the program, in THIRD-PARTY-NOTICES.txt, and are in
+the portable zip as well.
 ")
 
 set(CPACK_GENERATOR NSIS ZIP)

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the third-party notices of the Windows program from its own link map.
+"""Writes the third-party notices of the Windows program from its own link maps.
 
-    third-party-notices.py --map MAP --qt QT_PREFIX --gmp GMP_PREFIX --out FILE
+    third-party-notices.py --map MAP [--map MAP...] --qt QT_PREFIX --gmp GMP_PREFIX
+                           [--flint FLINT_PREFIX] --out FILE
 
-The program is linked statically, so every library that gave it code travels inside it, and so
-must that library's notice. Which libraries did is read from the linker's map, never listed by
-hand: Qt (with the third-party code Qt bundles, as its own attribution records tell, see
-record-qt-notices.py), GMP, and whatever came from Debian's MinGW-w64 packages (the C and C++
-runtimes, winpthreads), whose copyright files Debian keeps. Each component is named with its
+The program and its prover are linked statically, so every library that gave them code travels
+inside them, and so must that library's notice. Which libraries did is read from the linkers'
+maps, never listed by hand: Qt (with the third-party code Qt bundles, as its own attribution
+records tell, see record-qt-notices.py), GMP, FLINT and MPFR, and whatever came from Debian's
+MinGW-w64 packages (the C and C++ runtimes, winpthreads), whose copyright files Debian keeps. Each component is named with its
 version, copyright and licence, followed by the full licence texts.
 """
 import argparse
@@ -19,15 +20,16 @@ import subprocess
 RULE = "=" * 78
 
 
-def linked(map_path):
-    """The archives whose members the link took, with those members, and the plain objects."""
+def linked(map_paths):
+    """The archives whose members the links took, with those members, and the plain objects."""
     members, objects = {}, set()
-    with open(map_path, encoding="utf-8", errors="replace") as f:
-        text = f.read()
-    for archive, member in re.findall(r"(\S+\.a)\(([^()\s]+)\)", text):
-        members.setdefault(os.path.realpath(archive), set()).add(member)
-    for path in re.findall(r"^LOAD (\S+\.(?:o|obj))$", text, re.M):
-        objects.add(os.path.realpath(path))
+    for map_path in map_paths:
+        with open(map_path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for archive, member in re.findall(r"(\S+\.a)\(([^()\s]+)\)", text):
+            members.setdefault(os.path.realpath(archive), set()).add(member)
+        for path in re.findall(r"^LOAD (\S+\.(?:o|obj))$", text, re.M):
+            objects.add(os.path.realpath(path))
     return members, objects
 
 
@@ -143,6 +145,44 @@ def add_gmp(notices, prefix):
                     os.path.join(kept, "COPYINGv3"))
 
 
+def add_flint(notices, prefix, archives):
+    """FLINT and MPFR, built together for the prover; each named only if the prover took code."""
+    names = {os.path.basename(a) for a in archives}
+    if "libflint.a" in names:
+        header = read(os.path.join(prefix, "include", "flint", "flint.h"))
+        version = ".".join(re.search(rf"#define {n}\s+(\d+)", header).group(1)
+                           for n in ("__FLINT_VERSION", "__FLINT_VERSION_MINOR",
+                                     "__FLINT_VERSION_PATCHLEVEL"))
+        kept = os.path.join(prefix, "notices", "flint")
+        debian = read(os.path.join(kept, "debian-version")).strip()
+        # Its FFT is under the BSD licence; Debian's record gives every file's licence and text.
+        notices.add(
+            f"FLINT {version} (in zintrova95-prover.exe): LGPL-2.1-or-later, with parts under "
+            f"BSD-2-Clause; Debian source package flint {debian}",
+            "FLINT is used under the GNU Lesser General Public License version 2.1 or later,\n"
+            "whose text follows at the end. Its copyright holders and the licences of its\n"
+            "parts, as Debian records them:\n\n" + read(os.path.join(kept, "copyright")),
+            f"FLINT {version}")
+        notices.licence("GNU Lesser General Public License version 2.1 (LGPL-2.1)",
+                        os.path.join(kept, "LICENSE"))
+    if "libmpfr.a" in names:
+        version = re.search(r'#define MPFR_VERSION_STRING\s+"([^"]+)"',
+                            read(os.path.join(prefix, "include", "mpfr.h"))).group(1)
+        kept = os.path.join(prefix, "notices", "mpfr")
+        debian = read(os.path.join(kept, "debian-version")).strip()
+        notices.add(
+            f"MPFR {version} (in zintrova95-prover.exe): LGPL-3.0-or-later; "
+            f"Debian source package mpfr4 {debian}",
+            f"Copyright: {first_copyright(os.path.join(kept, 'copyright'))}\n\n"
+            "MPFR is used under the GNU Lesser General Public License version 3 or later, whose\n"
+            "text follows at the end, with the GNU General Public License version 3 it builds on.\n",
+            f"MPFR {version}")
+        notices.licence("GNU Lesser General Public License version 3 (LGPL-3.0)",
+                        os.path.join(kept, "COPYING.LESSER"))
+        notices.licence("GNU General Public License version 3 (GPL-3.0)",
+                        os.path.join(kept, "COPYING"))
+
+
 def owner(path):
     result = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if result.returncode != 0:
@@ -172,13 +212,16 @@ def add_debian_packages(notices, paths):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--map", required=True)
+    parser.add_argument("--map", required=True, action="append")
     parser.add_argument("--qt", required=True)
     parser.add_argument("--gmp", required=True)
+    parser.add_argument("--flint")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     qt, gmp = os.path.realpath(args.qt), os.path.realpath(args.gmp)
-    for prefix, library in ((qt, "qt"), (gmp, "gmp")):
+    flint = os.path.realpath(args.flint) if args.flint else None
+    kept = [(qt, "qt"), (gmp, "gmp")] + ([(flint, "flint")] if flint else [])
+    for prefix, library in kept:
         if not os.path.isdir(os.path.join(prefix, "notices", library)):
             raise SystemExit(
                 f"{prefix} keeps no notices/{library}: a library built by hand needs the notices "
@@ -190,11 +233,15 @@ def main():
         add_qt(notices, qt, from_qt)
     if any(inside(a, gmp) for a in members):
         add_gmp(notices, gmp)
-    elsewhere = [a for a in members if not inside(a, qt) and not inside(a, gmp)]
+    if flint:
+        add_flint(notices, flint, [a for a in members if inside(a, flint)])
+    ours = [qt, gmp] + ([flint] if flint else [])
+    elsewhere = [a for a in members if not any(inside(a, p) for p in ours)]
     add_debian_packages(notices, elsewhere + sorted(objects))
 
     out = ["Third-party notices for Zintrova '95 for Windows\n\n"
-           "zintrova95.exe is linked statically: the code of the components below is inside it.\n"
+           "zintrova95.exe and its prover, zintrova95-prover.exe, are linked statically: the\n"
+           "code of the components below is inside them.\n"
            "Each is named with its version and licence, then given with its copyright and\n"
            "notice; the full licence texts follow at the end. The program's own licence is in\n"
            "LICENSE.txt. The exact sources, and how to rebuild the program against a modified\n"

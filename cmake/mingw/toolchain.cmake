@@ -2,15 +2,18 @@
 # std::thread needs), run under Wine:
 #   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
 #     -DZINTROVA_GMP_PREFIX=<GMP built by cmake/mingw/build-gmp.sh> \
-#     -DZINTROVA_QT_PREFIX=<Qt built by cmake/mingw/build-qt.sh>
-# Without a Qt prefix, add -DZINTROVA_GUI=OFF for the arithmetic alone.
+#     -DZINTROVA_QT_PREFIX=<Qt built by cmake/mingw/build-qt.sh> \
+#     -DZINTROVA_FLINT_PREFIX=<FLINT and MPFR built by cmake/mingw/build-flint.sh>
+# Without a Qt prefix, add -DZINTROVA_GUI=OFF for the arithmetic alone; without a FLINT prefix the
+# program proves primes only below 2^64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${ZINTROVA_GMP_PREFIX} ${ZINTROVA_QT_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${ZINTROVA_GMP_PREFIX} ${ZINTROVA_QT_PREFIX}
+  ${ZINTROVA_FLINT_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

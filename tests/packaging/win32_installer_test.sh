@@ -54,8 +54,10 @@ for made in "$installer" "$portable"; do
 done
 ((fail)) && exit 1
 echo "installer $(stat -c %s "$installer") bytes, portable zip $(stat -c %s "$portable") bytes"
-unzip -l "$portable" | grep -Eq ' zintrova95-1\.00-win64/zintrova95\.exe$' ||
-    problem "the zip holds no zintrova95.exe: $(unzip -l "$portable")"
+for exe in zintrova95.exe zintrova95-prover.exe; do
+    unzip -l "$portable" | grep -Eq " zintrova95-1\.00-win64/${exe//./\\.}\$" ||
+        problem "the zip holds no $exe: $(unzip -l "$portable")"
+done
 
 # The notices name every library inside the program, at the versions this build used.
 cached() {
@@ -64,13 +66,17 @@ cached() {
 qt_version=$(sed -n 's/.*QT_VERSION_STR *"\(.*\)".*/\1/p' "$(cached ZINTROVA_QT_PREFIX)/include/QtCore/qconfig.h")
 gmp_version=$(awk '/#define __GNU_MP_VERSION(_MINOR|_PATCHLEVEL)? /{v = v (v ? "." : "") $3} END {print v}' \
     "$(cached ZINTROVA_GMP_PREFIX)/include/gmp.h")
+flint_version=$(awk '/#define __FLINT_VERSION(_MINOR|_PATCHLEVEL)? /{v = v (v ? "." : "") $3} END {print v}' \
+    "$(cached ZINTROVA_FLINT_PREFIX)/include/flint/flint.h")
+mpfr_version=$(sed -n 's/#define MPFR_VERSION_STRING *"\(.*\)".*/\1/p' "$(cached ZINTROVA_FLINT_PREFIX)/include/mpfr.h")
 check_notices() {
     local file=$1 where=$2 name
     if [ ! -s "$file" ]; then
         problem "no THIRD-PARTY-NOTICES.txt $where"
         return
     fi
-    for name in "Qt $qt_version (" "GMP $gmp_version:" "Freetype 2 2." "HarfBuzz-NG" "LibPNG" \
+    for name in "Qt $qt_version (" "GMP $gmp_version:" "FLINT $flint_version (" "MPFR $mpfr_version (" \
+        "Version 2.1, February 1999" "Freetype 2 2." "HarfBuzz-NG" "LibPNG" \
         "Data Compression Library (zlib)" "PCRE2 10." "Conversion Routines for IEEE Doubles" "BLAKE2" \
         "g++-mingw-w64-x86-64-posix" "mingw-w64-x86-64-dev" "winpthreads" \
         "GCC RUNTIME LIBRARY EXCEPTION" "GNU LESSER GENERAL PUBLIC LICENSE" \
@@ -105,7 +111,9 @@ users_lists_untouched() {
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zintrova95'
 "$wine" "$installer" /S
 wineserver -w
-[ -f "$target/zintrova95.exe" ] || problem "no zintrova95.exe in C:\\Program Files\\Zintrova95"
+for exe in zintrova95.exe zintrova95-prover.exe; do
+    [ -f "$target/$exe" ] || problem "no $exe in C:\\Program Files\\Zintrova95"
+done
 [ -f "$target/Uninstall.exe" ] || problem "no uninstaller beside the program"
 check_notices "$target/THIRD-PARTY-NOTICES.txt" "in the installed folder"
 cmp -s "$target/THIRD-PARTY-NOTICES.txt" "$work/zip-notices.txt" ||
