@@ -366,6 +366,38 @@ def case_cancel_stops_a_check(z):
     z.expect_no_message()
 
 
+def running_provers():
+    """The provers running on this machine, as ps shows Wine's processes: by their command."""
+    shown = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+    return [line for line in shown.splitlines() if "zintrova95-prover" in line]
+
+
+def proof_prime():
+    """A prime of 500 digits, the longest proven, whose proof takes over ten seconds under Wine
+    here, as gp finds it."""
+    answer = subprocess.run(["gp", "-q", "-f"], input="print(nextprime(10^499))",
+                            capture_output=True, text=True, check=True)
+    return answer.stdout.strip()
+
+
+def case_cancel_stops_a_proof(z):
+    if running_provers():
+        raise CaseFailure(f"a prover runs before the check: {running_provers()}")
+    z.command("alt+c", proof_prime(), paste=True)
+    z.wait_busy()
+    z.wait_cancel_shown()
+    # The program finds the prover beside it and starts it once the probable-prime test passes.
+    wait_for("the prover to start", running_provers, 10)
+    if z.caption() != BUSY_CAPTION:
+        raise CaseFailure("the proof ended before Cancel could stop it")
+    focus(z.main_id)
+    keys("space")
+    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE, 10)
+    z.expect_no_message()
+    # Ended, not left to finish its proof.
+    wait_for("the prover to end with the proof", lambda: not running_provers(), 5)
+
+
 def case_about_and_ok(z):
     z.choose_menu_item("a")
     credits = wait_for("the credits window", lambda: windows_named(f"^{CREDITS_INDENT}\\S"), 10)[0]
@@ -429,6 +461,7 @@ CASES = (
         ("View opens the list through the .txt association", case_view_opens_the_list),
         ("Esc stops a list below 1e10 and keeps the list", case_escape_stops_a_list),
         ("Cancel stops a 13,395-digit check", case_cancel_stops_a_check),
+        ("Cancel stops a proof and its prover", case_cancel_stops_a_proof),
         ("About, then OK", case_about_and_ok),
         ("the main window looks as on Linux", case_looks_like_the_linux_window),
         ("Alt+F then E exits with status 0", case_exit),

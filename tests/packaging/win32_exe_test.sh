@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Reads the built zintrova95.exe as Windows would: a window program with no console, standing
-# alone beside the system's own DLLs, with its icon and its version record compiled in.
-#   win32_exe_test.sh EXE WORK_DIR
+# alone beside the system's own DLLs, with its icon and its version record compiled in. Its
+# prover, when given, stands alone as well: a console program, which the program starts with no
+# console window.
+#   win32_exe_test.sh EXE WORK_DIR [PROVER_EXE]
 set -euo pipefail
 exe=$1
 work=$2
+prover=${3:-}
 mkdir -p "$work"
 fail=0
 problem() {
@@ -18,9 +21,19 @@ grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers" ||
 
 # Every DLL it needs must come with Windows itself: none of MinGW's, Qt's or GMP's.
 system_dll='^(advapi32|comdlg32|d3d9|d3d11|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|authz|cfgmgr32|shcore|dxguid|mpr|rpcrt4|api-ms-win-[a-z0-9-]+)\.dll$'
-while read -r dll; do
-    grep -Eqi "$system_dll" <<<"$dll" || problem "needs a DLL that Windows does not have: $dll"
-done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+system_dlls_only() {
+    local dll
+    while read -r dll; do
+        grep -Eqi "$system_dll" <<<"$dll" || problem "$2 needs a DLL that Windows does not have: $dll"
+    done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$1")
+}
+system_dlls_only "$headers" "$(basename "$exe")"
+if [ -n "$prover" ]; then
+    prover_headers=$(x86_64-w64-mingw32-objdump -p "$prover")
+    grep -Eq '^Subsystem[[:space:]]+0*3[[:space:]]' <<<"$prover_headers" ||
+        problem "the prover is not a console program: $(grep '^Subsystem' <<<"$prover_headers")"
+    system_dlls_only "$prover_headers" "$(basename "$prover")"
+fi
 
 # The icon group the shell shows, and the version record of the file's Details page.
 wrestool -l "$exe" | grep -q -- '--type=14' || problem "no icon group in the file"

@@ -4,7 +4,8 @@
 # A primes.txt the user wrote, beside the program or in a working folder, must come through
 # untouched. Both carry the notices of the libraries inside the program, naming the versions
 # that were built. Then a standard user, who may not write the installed folder, starts the
-# program from its Start-menu shortcut and gets the list in their own Documents folder; started
+# program from its Start-menu shortcut and gets the list in their own Documents folder, and a
+# proof from the prover installed beside the program, which Cancel ends; started
 # by a double-click inside the installed folder, it names that folder and leaves it as it was.
 #   win32_installer_test.sh CPACK BUILD_DIR WORK_DIR WINE E2E_RUNNER E2E_SCRIPT RECORDER
 set -euo pipefail
@@ -200,8 +201,8 @@ documents=$tester_home/Documents
 as_tester sh "$runner" 300 "$e2e" --wine "$wine" --shortcut "$(start_menu_entry "$tester_prefix")" \
     --prefix "$tester_prefix" --recorder "$recorder" --folder "$documents" \
     --win32-folder "C:\\users\\$tester\\Documents" \
-    --only "generate bound 10" --only "View opens" ||
-    problem "started from the Start menu, the program did not write its list to Documents"
+    --only "generate bound 10" --only "View opens" --only "Cancel stops a proof" ||
+    problem "started from the Start menu, the program did not write its list to Documents, or did not prove with the prover installed beside it"
 [ ! -e "$installed/primes.txt" ] || problem "started from the Start menu, a list came beside the program"
 
 # A double-click on the program in its folder starts it there: Generate names the folder, and
