@@ -47,11 +47,12 @@ dpkg-source -x flint_*.dsc flint >&2
 
 cd flint
 # What FLINT's configure would write, without running it: it cannot run its probes on a machine
-# that is not the target. One thread per prover, so no thread-local storage is needed; no popcnt
-# instruction, which not every Windows machine has; a static library, so nothing is exported.
+# that is not the target. Thread-local storage for FLINT's caches, as the prover's threads share
+# nothing else; no popcnt instruction, which not every Windows machine has; a static library, so
+# nothing is exported.
 cat >flint-config.h <<'CONFIG'
 #define FLINT_USES_BLAS 0
-#define FLINT_USES_TLS 0
+#define FLINT_USES_TLS 1
 #define FLINT_USES_FENV 1
 #define FLINT_USES_PTHREAD 1
 #define FLINT_BIG_ENDIAN 0
