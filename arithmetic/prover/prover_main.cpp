@@ -63,11 +63,15 @@ unsigned Threads(std::size_t work) {
     return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, work}));
 }
 
-// Runs body(thread index) on `count` threads, this one among them.
+// Runs body(thread index) on `count` threads, this one among them. Each other thread frees
+// FLINT's caches of its own as it ends.
 template <typename Body> void OnThreads(unsigned count, Body body) {
     std::vector<std::thread> others;
     for (unsigned t = 1; t < count; ++t)
-        others.emplace_back(body, t);
+        others.emplace_back([&body, t] {
+            body(t);
+            flint_cleanup();
+        });
     body(0u);
     for (std::thread& other : others)
         other.join();
@@ -365,6 +369,7 @@ int main(int argc, char* argv[]) {
     fmpz_set_str(n, digits.c_str(), 10);
     const Proof proof = Prove(n);
     fmpz_clear(n);
+    flint_cleanup_master();
     std::puts(proof == Proof::Prime       ? "prime"
               : proof == Proof::Composite ? "composite"
                                           : "unknown");
