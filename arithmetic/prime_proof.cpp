@@ -15,10 +15,11 @@ namespace {
 // A stop is seen within this time, and the estimate's progress is told as often.
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
-// Fitted to the prover's times for random primes of 100 to 500 digits on our build machine
-// (bench/compare_proof.py): 0.07 s at 100 digits, growing with the cube of the length.
-constexpr double kSecondsAt100Digits = 0.07;
-constexpr double kGrowth = 3.05;
+// Fitted to the prover's times for random primes of 100 to 500 digits on our build machine, on
+// its two cores (bench/compare_proof.py): 0.045 s at 100 digits, growing about with the cube of
+// the length.
+constexpr double kSecondsAt100Digits = 0.045;
+constexpr double kGrowth = 2.95;
 // While the estimate holds the bar shows the time's share; past this share it closes in on 1.
 constexpr double kLinearUpTo = 0.8;
 // A bar of a thousand steps never rounds this up to full.
