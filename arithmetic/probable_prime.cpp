@@ -196,7 +196,58 @@ TestOutcome IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
     return TestOutcome::NotPrime;
 }
 
-TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) {
+namespace {
+
+// A wait of a few microseconds: the core's other hardware thread, which may be the one waited
+// for, is given the core's resources meanwhile.
+void Pause(unsigned& idle) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (++idle > 4096)
+        std::this_thread::yield();
+}
+
+} // namespace
+
+void SquaringHelper::Serve(Modulus& own) {
+    int expected = kAbsent;
+    if (!state_.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel))
+        return; // turned away: the Lucas test has ended
+    for (unsigned idle = 0;;) {
+        const int state = state_.load(std::memory_order_acquire);
+        if (state == kLeft)
+            return;
+        if (state != kHanded) {
+            Pause(idle);
+            continue;
+        }
+        idle = 0;
+        mpz_mul(x_->get_mpz_t(), x_->get_mpz_t(), x_->get_mpz_t());
+        *x_ -= 2;
+        own.Reduce(*x_);
+        state_.store(kDone, std::memory_order_release);
+    }
+}
+
+void SquaringHelper::Hand(mpz_class& x) {
+    x_ = &x;
+    state_.store(kHanded, std::memory_order_release);
+}
+
+void SquaringHelper::Collect() {
+    for (unsigned idle = 0; state_.load(std::memory_order_acquire) != kDone;) {
+        Pause(idle);
+    }
+    state_.store(kIdle, std::memory_order_relaxed);
+}
+
+void SquaringHelper::Leave() {
+    state_.store(kLeft, std::memory_order_release);
+}
+
+TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter,
+                                            SquaringHelper* helper) {
     const mpz_class& n = modulus.Value();
     // Jacobi(P^2 - 4, n) is never -1 for a square, so the search for P would not end.
     if (mpz_perfect_square_p(n.get_mpz_t()) != 0) {
@@ -239,12 +290,20 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter) 
     modulus.Reduce(w);
     mpz_class middle;
     for (mp_bitcnt_t bit = mpz_sizeinbase(odd.get_mpz_t(), 2) - 1; bit-- > 0;) {
+        const bool helped = helper != nullptr && helper->Serving();
+        if (helped) {
+            helper->Hand(w);
+        }
         mpz_mul(v.get_mpz_t(), v.get_mpz_t(), v.get_mpz_t());
         v -= 2;
         modulus.Reduce(v);
-        mpz_mul(w.get_mpz_t(), w.get_mpz_t(), w.get_mpz_t());
-        w -= 2;
-        modulus.Reduce(w);
+        if (helped) {
+            helper->Collect();
+        } else {
+            mpz_mul(w.get_mpz_t(), w.get_mpz_t(), w.get_mpz_t());
+            w -= 2;
+            modulus.Reduce(w);
+        }
         mpz_add(middle.get_mpz_t(), v.get_mpz_t(), w.get_mpz_t());
         const unsigned long lacking = (p - mpz_fdiv_ui(middle.get_mpz_t(), p)) % p;
         mpz_addmul_ui(middle.get_mpz_t(), n.get_mpz_t(), lacking * nInverseModP % p);
@@ -298,30 +357,37 @@ TestOutcome TestOneAfterTheOther(Modulus& modulus, std::stop_token stop, const P
 }
 
 // The two tests of Baillie-PSW are independent: the base-2 test runs on a thread of its own while
-// the Lucas test, twice its length, runs on this one and reports the progress. Either one's
-// "composite" ends the other at its next step, and so does the caller's stop. Each meter looks at
-// both stops rather than a stop callback forwarding the caller's: with GCC 12's libstdc++ on
-// Windows, the end of a callback that another thread is running can wait for ever. Where the
+// the Lucas test, twice its length, runs on this one and reports the progress; once the base-2
+// test has passed, its thread takes one of the Lucas test's two squarings of each step. Either
+// one's "composite" ends the other at its next step, and so does the caller's stop. Each meter
+// looks at both stops rather than a stop callback forwarding the caller's: with GCC 12's libstdc++
+// on Windows, the end of a callback that another thread is running can wait for ever. Where the
 // system will not start another thread (a limit on the user's processes, say), they run one
 // after the other here.
 TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
                            const ProgressFn& progress, double bits) {
     std::stop_source both;
     TestOutcome base2 = TestOutcome::Stopped;
+    SquaringHelper helper;
     std::jthread side;
     try {
-        side = std::jthread([&both, &base2, stop, own = modulus, bits]() mutable {
+        side = std::jthread([&both, &base2, &helper, stop, own = modulus, bits]() mutable {
             WorkMeter meter(stop, {}, bits, both.get_token());
             base2 = IsStrongProbablePrimeBase2(own, meter);
             if (base2 == TestOutcome::NotPrime) {
                 both.request_stop();
+            } else if (base2 == TestOutcome::ProbablePrime) {
+                helper.Serve(own);
             }
         });
     } catch (const std::system_error&) {
         return TestOneAfterTheOther(modulus, stop, progress, bits);
     }
     WorkMeter lucasMeter(stop, progress, 2 * bits, both.get_token());
-    const TestOutcome lucas = IsExtraStrongLucasProbablePrime(modulus, lucasMeter);
+    // A helper that spins beside this thread on a single core would only slow both.
+    const TestOutcome lucas = IsExtraStrongLucasProbablePrime(
+        modulus, lucasMeter, std::thread::hardware_concurrency() > 1 ? &helper : nullptr);
+    helper.Leave();
     if (lucas == TestOutcome::NotPrime) {
         both.request_stop();
     }

@@ -51,6 +51,26 @@ TestOutcome RunAlone(TestOutcome (*test)(Modulus&, WorkMeter&), const mpz_class&
     return test(modulus, meter);
 }
 
+TestOutcome Lucas(Modulus& modulus, WorkMeter& meter) {
+    return IsExtraStrongLucasProbablePrime(modulus, meter);
+}
+
+// The Lucas test with a second thread taking one of the two squarings of every step.
+TestOutcome LucasHelped(const mpz_class& n) {
+    WorkMeter meter({}, {}, 1);
+    Modulus modulus(n);
+    Modulus own(n);
+    SquaringHelper helper;
+    std::thread side([&] { helper.Serve(own); });
+    while (!helper.Serving()) {
+        std::this_thread::yield();
+    }
+    const TestOutcome outcome = IsExtraStrongLucasProbablePrime(modulus, meter, &helper);
+    helper.Leave();
+    side.join();
+    return outcome;
+}
+
 struct Case {
     mpz_class n;
     TestOutcome outcome;
@@ -137,7 +157,8 @@ TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesO
          "(2^64+1)^2, square of a composite"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RunAlone(IsExtraStrongLucasProbablePrime, c.n), c.outcome) << c.what;
+        EXPECT_EQ(RunAlone(Lucas, c.n), c.outcome) << c.what;
+        EXPECT_EQ(LucasHelped(c.n), c.outcome) << c.what << ", helped";
     }
 }
 
