@@ -17,7 +17,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
   openbox xclip x11-utils imagemagick qt6-gtk-platformtheme
-  primesieve pari-gp acl
+  primesieve pari-gp acl strace
   desktop-file-utils appstream lintian binutils-mingw-w64 fakeroot dpkg-dev file
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix m4 wine64 wine
   nsis icoutils unzip fonts-wine

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,16 +64,23 @@ unsigned Threads(std::size_t work) {
     return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, work}));
 }
 
-// Runs body(thread index) on `count` threads, this one among them. Each other thread frees
-// FLINT's caches of its own as it ends.
+// Runs body(t) for every t below `count`, each on a thread of its own, this one among them.
+// Each other thread frees FLINT's caches of its own as it ends. A part whose thread the system
+// will not start (a limit on the user's processes, say) runs here after this thread's own.
 template <typename Body> void OnThreads(unsigned count, Body body) {
     std::vector<std::thread> others;
-    for (unsigned t = 1; t < count; ++t)
-        others.emplace_back([&body, t] {
-            body(t);
-            flint_cleanup();
-        });
+    unsigned started = 1;
+    try {
+        for (; started < count; ++started)
+            others.emplace_back([&body, t = started] {
+                body(t);
+                flint_cleanup();
+            });
+    } catch (const std::system_error&) {
+    }
     body(0u);
+    for (unsigned t = started; t < count; ++t)
+        body(t);
     for (std::thread& other : others)
         other.join();
 }

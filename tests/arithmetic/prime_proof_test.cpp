@@ -126,6 +126,28 @@ TEST_F(RealProver, AgreesWithGpOnPrimesAndCompositesUpToTheLimit) {
     }
 }
 
+// The prover shares its work among threads; where the system starts none (strace fails every
+// clone3 call, as a limit on the user's processes would), it does all of it on one.
+TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
+    const std::vector<std::string> answers =
+        AskGp("setrand(9); print(randomprime([10^199, 10^200]))");
+    ASSERT_EQ(answers.size(), 1u);
+    const std::string command = "echo " + answers[0] +
+                                " | strace -f -qq -o /dev/null -e trace=clone3 "
+                                "-e inject=clone3:error=EAGAIN " +
+                                std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
+    std::string output;
+    int status = -1;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, out) != nullptr)
+            output += buffer;
+        status = ::pclose(out);
+    }
+    EXPECT_EQ(output, "prime\n");
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
     const std::vector<std::string> answers =
         AskGp("setrand(5); print(randomprime([10^479, 10^480]))");
