@@ -132,8 +132,10 @@ TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
     const std::vector<std::string> answers =
         AskGp("setrand(9); print(randomprime([10^199, 10^200]))");
     ASSERT_EQ(answers.size(), 1u);
+    // LeakSanitizer, in the sanitizer build, cannot work under strace's ptrace.
     const std::string command = "echo " + answers[0] +
-                                " | strace -f -qq -o /dev/null -e trace=clone3 "
+                                " | ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                                "-e trace=clone3 "
                                 "-e inject=clone3:error=EAGAIN " +
                                 std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
     std::string output;
