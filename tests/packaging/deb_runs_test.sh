@@ -19,7 +19,7 @@ if [ "${1:-}" = --drive ]; then
         cat "$log"
         exit 1
     }
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zintrova '95\$" | head -n 1) ||
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zintrova '95\$" | sed -n 1p) ||
         stop "no window titled \"Zintrova '95\" appeared within 30 s"
     # There is no window manager to hand out focus, so give it to the main window directly.
     timeout 10 xdotool windowfocus --sync "$window" || stop "the main window did not take the focus"

@@ -26,6 +26,6 @@ for path in usr/bin/zintrova95 usr/libexec/zintrova95/zintrova95-prover \
     [ -f "$work/$path" ] || { echo "the package lacks /$path"; exit 1; }
 done
 for program in usr/bin/zintrova95 usr/libexec/zintrova95/zintrova95-prover; do
-    file "$work/$program" | grep -q ', stripped' ||
+    grep -q ', stripped' <<<"$(file "$work/$program")" ||
         { echo "the packaged /$program is not stripped"; exit 1; }
 done

@@ -42,7 +42,7 @@ if [ -x "$build/zintrova95-prover" ]; then
     answer=$(echo 170141183460469231731687303715884105727 | "$prover")
     [ "$answer" = prime ] || { echo "the installed prover answered '$answer', not prime"; exit 1; }
 fi
-file share/icons/hicolor/32x32/apps/$id.png | grep -q 'PNG image data, 32 x 32' ||
+grep -q 'PNG image data, 32 x 32' <<<"$(file share/icons/hicolor/32x32/apps/$id.png)" ||
     { echo "the 32x32 icon is not a 32 x 32 PNG"; exit 1; }
 desktop-file-validate share/applications/$id.desktop
 # The tree check also ties the metainfo to its launcher entry and the icons.

@@ -36,7 +36,7 @@ if [ -n "$prover" ]; then
 fi
 
 # The icon group the shell shows, and the version record of the file's Details page.
-wrestool -l "$exe" | grep -q -- '--type=14' || problem "no icon group in the file"
+grep -q -- '--type=14' <<<"$(wrestool -l "$exe")" || problem "no icon group in the file"
 wrestool -x --raw --type=16 "$exe" >"$work/version.bin" 2>/dev/null || true
 [ -s "$work/version.bin" ] || problem "no version record in the file"
 # The record's keys and values are NUL-terminated UTF-16 strings on even offsets, each key behind
@@ -51,7 +51,7 @@ for key, value in zip(pieces, pieces[1:]):
 }
 expect() {
     local key=$1 value=$2
-    version_strings | grep -q -P -- "\Q$key\E\t\Q$value\E\$" ||
+    grep -q -P -- "\Q$key\E\t\Q$value\E\$" <<<"$(version_strings)" ||
         problem "version record lacks $key \"$value\""
 }
 [ -s "$work/version.bin" ] && {

@@ -55,9 +55,12 @@ for made in "$installer" "$portable"; do
 done
 ((fail)) && exit 1
 echo "installer $(stat -c %s "$installer") bytes, portable zip $(stat -c %s "$portable") bytes"
+# Each listing is read whole before grep -q looks at it: grep leaving a pipe early would
+# kill its writer with SIGPIPE, which pipefail reports as a missing file.
+listing=$(unzip -l "$portable")
 for exe in zintrova95.exe zintrova95-prover.exe; do
-    unzip -l "$portable" | grep -Eq " zintrova95-1\.00-win64/${exe//./\\.}\$" ||
-        problem "the zip holds no $exe: $(unzip -l "$portable")"
+    grep -Eq " zintrova95-1\.00-win64/${exe//./\\.}\$" <<<"$listing" ||
+        problem "the zip holds no $exe: $listing"
 done
 
 # The notices name every library inside the program, at the versions this build used.
@@ -140,7 +143,7 @@ check_shortcut() {
 check_shortcut "$WINEPREFIX"
 "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
     problem "no entry in Add/Remove Programs ($uninstall_key)"
-"$wine" reg query "$uninstall_key" /v DisplayIcon 2>/dev/null | grep -qi 'zintrova95\.exe' ||
+grep -qi 'zintrova95\.exe' <<<"$("$wine" reg query "$uninstall_key" /v DisplayIcon 2>/dev/null)" ||
     problem "the Add/Remove Programs entry shows no icon of the program"
 users_lists_untouched "installing"
 
