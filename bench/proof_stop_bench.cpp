@@ -3,7 +3,7 @@
 // time until the proof returns is taken. Prints the median and the largest of the rounds.
 //   build/bench/proof_stop_bench PROVER [ROUNDS] < prime.txt
 
-#include "arithmetic/prime_proof.hpp"
+#include "arithmetic/proof/prime_proof.hpp"
 
 #include <algorithm>
 #include <chrono>

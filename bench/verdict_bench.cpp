@@ -6,7 +6,7 @@
 // bench/compare_verdict.sh times gp, so that the two can be set side by side. Elapsed, not
 // processor time: a long verdict runs on two threads, and the user waits for the slower one.
 
-#include "arithmetic/primality.hpp"
+#include "arithmetic/verdict/primality.hpp"
 #include "tests/support/trial_division.hpp"
 
 #include <algorithm>

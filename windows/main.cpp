@@ -1,4 +1,4 @@
-#include "arithmetic/prime_proof.hpp"
+#include "arithmetic/proof/prime_proof.hpp"
 #include "windows/identity.hpp"
 #include "windows/program.hpp"
 #include "windows/qt_services.hpp"

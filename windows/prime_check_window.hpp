@@ -1,6 +1,6 @@
 #pragma once
 
-#include "arithmetic/primality.hpp"
+#include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/prime_list/prime_list.hpp"
 #include "windows/background_job.hpp"
 #include "windows/services.hpp"

@@ -1,7 +1,7 @@
 #include "arithmetic/prime_list/prime_list.hpp"
 
 #include "arithmetic/prime_list/list_writer.hpp"
-#include "arithmetic/prime_sieve.hpp"
+#include "arithmetic/prime_list/prime_sieve.hpp"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "arithmetic/exact_number.hpp"
 #include "arithmetic/number_entry.hpp"
-#include "arithmetic/primality.hpp"
+#include "arithmetic/verdict/primality.hpp"
 
 #include <cmath>
 #include <cstddef>

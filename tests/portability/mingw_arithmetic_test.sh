@@ -13,7 +13,7 @@ mkdir -p "$work"
 
 flags=(-std=c++20 -Wall -Wextra -Werror -O2 -I"$source_dir")
 objects=()
-for source in "$source_dir"/arithmetic/*.cpp "$source_dir"/arithmetic/prime_list/*.cpp; do
+for source in "$source_dir"/arithmetic/{,verdict/,proof/,prime_list/}*.cpp; do
     name=$(basename "$source" .cpp)
     if [[ $name == *_posix ]]; then
         echo "left out $name.cpp: POSIX only"

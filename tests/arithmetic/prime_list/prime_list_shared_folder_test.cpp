@@ -118,8 +118,10 @@ void LinkToListsBeside(const std::filesystem::path& folder) {
 
 class FolderChangedMidWrite : public ::testing::TestWithParam<FolderChange> {};
 
-// Long enough that the writing is still under way when the change is noticed. The check for
-// the notice is generous: well before the end of the list.
+// Long enough that the writing is still under way when the change is noticed, on a machine that
+// writes gigabytes a second into its page cache: a list of about 5 GB, of which only what is
+// written before the notice ever reaches the disk. The check for the notice is generous: well
+// before the end of the list.
 TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
     const TempFolder parent;
     const std::filesystem::path folder = parent / "d";
@@ -128,7 +130,7 @@ TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
         GetParam().prepare(folder);
     bool changed = false;
     double lastFraction = 0;
-    const ListResult result = WritePrimeList(folder, 2e9, {}, [&](double fraction) {
+    const ListResult result = WritePrimeList(folder, 1e10, {}, [&](double fraction) {
         lastFraction = fraction;
         if (!changed)
             GetParam().change(folder);

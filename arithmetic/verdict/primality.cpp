@@ -1,8 +1,8 @@
-#include "arithmetic/primality.hpp"
+#include "arithmetic/verdict/primality.hpp"
 
 #include "arithmetic/exact_number.hpp"
-#include "arithmetic/prime_proof.hpp"
-#include "arithmetic/probable_prime.hpp"
+#include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/verdict/probable_prime.hpp"
 
 #include <array>
 #include <charconv>
@@ -20,7 +20,7 @@ using u128 = unsigned __int128;
 constexpr std::array<u64, 16> kSmallPrimes{2,  3,  5,  7,  11, 13, 17, 19,
                                            23, 29, 31, 37, 41, 43, 47, 53};
 // Below 59^2 a number with no factor up to 53 has no factor at all.
-constexpr u64 kDecidedBySmallPrimes = 59 * 59;
+constexpr u64 kDecidedByPrimesTo53 = 59 * 59;
 // The probable-prime test's share of the bar when a proof follows it.
 constexpr double kTestShareBeforeProof = 0.02;
 
@@ -177,7 +177,7 @@ Verdict JudgeWholeNumber(const std::string& digits, std::stop_token stop,
     switch (IsBailliePswProbablePrime(n, stop, testProgress)) {
     case TestOutcome::ProbablePrime:
         break;
-    case TestOutcome::NotPrime:
+    case TestOutcome::Composite:
         return Verdict::NotPrime;
     case TestOutcome::Stopped:
         return Verdict::Stopped;
@@ -214,7 +214,7 @@ bool IsPrime64(u64 n) {
             return n == p;
         }
     }
-    if (n < kDecidedBySmallPrimes) {
+    if (n < kDecidedByPrimesTo53) {
         return true;
     }
     // Baillie-PSW, which no composite below 2^64 passes.

@@ -1,5 +1,6 @@
-#include "arithmetic/primality.hpp"
-#include "arithmetic/probable_prime.hpp"
+#include "arithmetic/verdict/primality.hpp"
+#include "arithmetic/verdict/probable_prime.hpp"
+#include "tests/support/powers.hpp"
 #ifndef _WIN32
 #include "tests/support/without_threads.hpp"
 #endif
@@ -17,18 +18,6 @@ namespace zintrova::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-mpz_class PowerOfTwoPlus(unsigned long exponent, const mpz_class& offset) {
-    mpz_class n;
-    mpz_ui_pow_ui(n.get_mpz_t(), 2, exponent);
-    return n + offset;
-}
-
-mpz_class PowerOfTenPlus(unsigned long exponent, const mpz_class& offset) {
-    mpz_class n;
-    mpz_ui_pow_ui(n.get_mpz_t(), 10, exponent);
-    return n + offset;
-}
 
 // The first odd number from n on with no prime factor below 1000, so that the small-prime
 // division leaves it to the tests.
@@ -97,14 +86,14 @@ TEST(StrongProbablePrimeBase2, PassesPrimesAndStrongPseudoprimesOnly) {
         {PowerOfTwoPlus(2048, 1), TestOutcome::ProbablePrime,
          "2^2048+1, a composite Fermat number"},
         {PowerOfTenPlus(700, 7), TestOutcome::ProbablePrime, "10^700+7, prime"},
-        {PowerOfTenPlus(700, 9), TestOutcome::NotPrime, "10^700+9"},
-        {561, TestOutcome::NotPrime, "Carmichael number, Fermat pseudoprime only"},
-        {1105, TestOutcome::NotPrime, "Carmichael number"},
-        {8911, TestOutcome::NotPrime, "Carmichael number"},
-        {341, TestOutcome::NotPrime, "Fermat pseudoprime to base 2, not a strong one"},
-        {5459, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
-        {5777, TestOutcome::NotPrime, "extra strong Lucas pseudoprime"},
-        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(107, -1), TestOutcome::NotPrime,
+        {PowerOfTenPlus(700, 9), TestOutcome::Composite, "10^700+9"},
+        {561, TestOutcome::Composite, "Carmichael number, Fermat pseudoprime only"},
+        {1105, TestOutcome::Composite, "Carmichael number"},
+        {8911, TestOutcome::Composite, "Carmichael number"},
+        {341, TestOutcome::Composite, "Fermat pseudoprime to base 2, not a strong one"},
+        {5459, TestOutcome::Composite, "strong Lucas pseudoprime"},
+        {5777, TestOutcome::Composite, "extra strong Lucas pseudoprime"},
+        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(107, -1), TestOutcome::Composite,
          "product of two Mersenne primes"},
     };
     for (const Case& c : cases) {
@@ -125,50 +114,41 @@ TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesO
         {10877, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
         {27971, TestOutcome::ProbablePrime, "extra strong Lucas pseudoprime"},
         // V(d) = +/-2 without U(d) = 0: caught only by the test of U.
-        {10469, TestOutcome::NotPrime, "almost extra strong Lucas pseudoprime only"},
+        {10469, TestOutcome::Composite, "almost extra strong Lucas pseudoprime only"},
         // Strong Lucas pseudoprimes for Selfridge's parameters, not for these.
-        {5459, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
-        {16109, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
-        {18971, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
-        {22499, TestOutcome::NotPrime, "strong Lucas pseudoprime"},
-        {323, TestOutcome::NotPrime, "Lucas pseudoprime"},
-        {2047, TestOutcome::NotPrime, "strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(64, 1), TestOutcome::NotPrime, "2^64+1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(128, 1), TestOutcome::NotPrime, "2^128+1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(67, -1), TestOutcome::NotPrime, "2^67-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(101, -1), TestOutcome::NotPrime, "2^101-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(1999, -1), TestOutcome::NotPrime, "2^1999-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(2048, 1), TestOutcome::NotPrime, "2^2048+1, strong pseudoprime to base 2"},
+        {5459, TestOutcome::Composite, "strong Lucas pseudoprime"},
+        {16109, TestOutcome::Composite, "strong Lucas pseudoprime"},
+        {18971, TestOutcome::Composite, "strong Lucas pseudoprime"},
+        {22499, TestOutcome::Composite, "strong Lucas pseudoprime"},
+        {323, TestOutcome::Composite, "Lucas pseudoprime"},
+        {2047, TestOutcome::Composite, "strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(64, 1), TestOutcome::Composite, "2^64+1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(128, 1), TestOutcome::Composite, "2^128+1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(67, -1), TestOutcome::Composite, "2^67-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(101, -1), TestOutcome::Composite, "2^101-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(1999, -1), TestOutcome::Composite, "2^1999-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(2048, 1), TestOutcome::Composite, "2^2048+1, strong pseudoprime to base 2"},
         {PowerOfTenPlus(700, 7), TestOutcome::ProbablePrime, "10^700+7, prime"},
         // (P - 2)(P + 2) shares a factor with n for P = 3, 4 or 5.
         {5, TestOutcome::ProbablePrime, "5 = P + 2 for P = 3"},
         {7, TestOutcome::ProbablePrime, "7 = P + 2 for P = 5"},
-        {35, TestOutcome::NotPrime, "5 x 7"},
+        {35, TestOutcome::Composite, "5 x 7"},
         // A square has no P with Jacobi(P^2 - 4, n) = -1; some meet a shared factor early.
-        {9, TestOutcome::NotPrime, "3^2"},
-        {225, TestOutcome::NotPrime, "15^2"},
-        {2047 * 2047, TestOutcome::NotPrime, "2047^2, square of a strong pseudoprime to base 2"},
-        {mpz_class(1000003) * 1000003, TestOutcome::NotPrime, "1000003^2, square of a prime"},
-        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(89, -1), TestOutcome::NotPrime,
+        {9, TestOutcome::Composite, "3^2"},
+        {225, TestOutcome::Composite, "15^2"},
+        {2047 * 2047, TestOutcome::Composite, "2047^2, square of a strong pseudoprime to base 2"},
+        {mpz_class(1000003) * 1000003, TestOutcome::Composite, "1000003^2, square of a prime"},
+        {PowerOfTwoPlus(89, -1) * PowerOfTwoPlus(89, -1), TestOutcome::Composite,
          "(2^89-1)^2, square of a prime"},
-        {PowerOfTenPlus(100, 267) * PowerOfTenPlus(100, 267), TestOutcome::NotPrime,
+        {PowerOfTenPlus(100, 267) * PowerOfTenPlus(100, 267), TestOutcome::Composite,
          "(10^100+267)^2, square of a prime"},
-        {PowerOfTwoPlus(64, 1) * PowerOfTwoPlus(64, 1), TestOutcome::NotPrime,
+        {PowerOfTwoPlus(64, 1) * PowerOfTwoPlus(64, 1), TestOutcome::Composite,
          "(2^64+1)^2, square of a composite"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunAlone(Lucas, c.n), c.outcome) << c.what;
         EXPECT_EQ(LucasHelped(c.n), c.outcome) << c.what << ", helped";
     }
-}
-
-// The meter outlives the expression that made it, so the callback handed to it must too.
-TEST(WorkMeter, KeepsATemporaryCallback) {
-    std::vector<double> reports;
-    WorkMeter meter(
-        {}, [&reports](double fraction) { reports.push_back(fraction); }, 1);
-    meter.Finish();
-    EXPECT_EQ(reports, std::vector<double>{1.0});
 }
 
 // Every kind of number, each compared with GMP's own Baillie-PSW: primes, products of two
@@ -199,37 +179,6 @@ TEST(BailliePsw, AgreesWithGmp) {
         if (ours != GmpSaysPrime(n)) {
             ADD_FAILURE() << n.get_str() << ": ours says " << ours;
             ASSERT_LT(++mismatches, 10);
-        }
-    }
-}
-
-// Over the whole range Reduce promises, -n to 4 n^2, wider than any caller needs.
-TEST(Modulus, ReducesLikeDivisionForEveryShapeOfModulus) {
-    const mpz_class twoTo32 = PowerOfTwoPlus(32, 0);
-    const mpz_class moduli[] = {
-        PowerOfTwoPlus(127, -1), // too short to fold
-        PowerOfTwoPlus(521, -1),          PowerOfTwoPlus(4423, -1), PowerOfTwoPlus(256, -189),
-        PowerOfTwoPlus(300, 1 - twoTo32), // the largest c that is folded
-        PowerOfTwoPlus(300, -twoTo32),    // the smallest that is not
-        PowerOfTenPlus(401, 1),           // divided
-        PowerOfTenPlus(3999, 4771),       // long enough for Barrett's method
-    };
-    gmp_randclass random(gmp_randinit_default);
-    random.seed(3);
-    for (const mpz_class& n : moduli) {
-        Modulus modulus(n);
-        const mpz_class below = -n;
-        const mpz_class above = 4 * n * n;
-        std::vector<mpz_class> xs = {below, 0, n - 1, n, n * n - 1, n * n, n * n + n, above};
-        for (int i = 0; i < 200; ++i) {
-            xs.push_back(mpz_class(random.get_z_range(above - below)) + below);
-        }
-        for (const mpz_class& x : xs) {
-            mpz_class reduced = x;
-            modulus.Reduce(reduced);
-            mpz_class expected;
-            mpz_fdiv_r(expected.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t());
-            ASSERT_EQ(reduced, expected) << x.get_str() << " mod " << n.get_str();
         }
     }
 }
@@ -282,10 +231,10 @@ TEST(BailliePsw, DecidesLongNumbersByEitherTest) {
     const Case cases[] = {
         {PowerOfTwoPlus(4423, -1), TestOutcome::ProbablePrime, "2^4423-1, prime"},
         {PowerOfTenPlus(3999, 4771), TestOutcome::ProbablePrime, "10^3999+4771, prime"},
-        {PowerOfTwoPlus(4447, -1), TestOutcome::NotPrime, "2^4447-1, passes the base-2 test"},
-        {PowerOfTwoPlus(2203, -1) * PowerOfTwoPlus(2281, -1), TestOutcome::NotPrime,
+        {PowerOfTwoPlus(4447, -1), TestOutcome::Composite, "2^4447-1, passes the base-2 test"},
+        {PowerOfTwoPlus(2203, -1) * PowerOfTwoPlus(2281, -1), TestOutcome::Composite,
          "(2^2203-1)(2^2281-1), passes the base-2 test"},
-        {product, TestOutcome::NotPrime, "a product of numbers of 701 and 801 digits"},
+        {product, TestOutcome::Composite, "a product of numbers of 701 and 801 digits"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsBailliePswProbablePrime(c.n, {}, {}), c.outcome) << c.what;
@@ -300,7 +249,7 @@ TEST(BailliePsw, DecidesLongNumbersWhereNoThreadStarts) {
         const bool right =
             IsBailliePswProbablePrime(PowerOfTwoPlus(2203, -1), {}, {}) ==
                 TestOutcome::ProbablePrime &&
-            IsBailliePswProbablePrime(PowerOfTwoPlus(4447, -1), {}, {}) == TestOutcome::NotPrime;
+            IsBailliePswProbablePrime(PowerOfTwoPlus(4447, -1), {}, {}) == TestOutcome::Composite;
         return right ? 0 : 1;
     });
     if (status == -1)
@@ -316,7 +265,7 @@ TEST(BailliePsw, ACompositeFoundByOneTestStopsTheOther) {
     const mpz_class product = NoFactorBelow1000From(PowerOfTenPlus(1500, 0)) *
                               NoFactorBelow1000From(PowerOfTenPlus(1501, 0));
     EXPECT_EQ(IsBailliePswProbablePrime(product, {}, [&](double f) { reports.push_back(f); }),
-              TestOutcome::NotPrime);
+              TestOutcome::Composite);
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.back(), 1.0);
     EXPECT_LT(reports[reports.size() - 2], 0.8);

@@ -1,4 +1,4 @@
-#include "arithmetic/prime_sieve.hpp"
+#include "arithmetic/prime_list/prime_sieve.hpp"
 
 #include <algorithm>
 #include <bit>

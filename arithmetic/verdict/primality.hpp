@@ -9,12 +9,14 @@
 
 namespace zintrova {
 
-/// Stopped: the caller asked the check to stop before it had a verdict.
+/// NotPrime covers every number that is not a prime: composites, and 0, 1, negative numbers and
+/// fractions. Stopped: the caller asked the check to stop before it had a verdict.
 enum class Verdict { Prime, NotPrime, TooLong, Stopped };
 
-/// Longest whole number, in decimal digits, that JudgeNumber tests. A prime of this length is
-/// the slowest case, about a minute on our 2.1 GHz build machine (bench/verdict_bench); the
-/// check can be stopped at any time, and the cap keeps even the longest wait bounded.
+/// Longest whole number, in decimal digits, that JudgeNumber tests. The slowest case near this
+/// length, 2^65536 + 1, whose Lucas test runs alone once its base-2 test has failed, takes about
+/// 41 s on our build machine (bench/verdict_bench); the check can be stopped at any time, and
+/// the cap keeps even the longest wait bounded.
 inline constexpr std::size_t kMaxCheckDigits = 20000;
 
 /// For a text that ApplyCheckRules accepted: the verdict on the exact number read from it, never

@@ -1,4 +1,4 @@
-#include "arithmetic/probable_prime.hpp"
+#include "arithmetic/verdict/probable_prime.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,6 @@
 
 namespace zintrova {
 namespace {
-
-// Reading the clock costs more than looking at the stop token, so it is read every few steps;
-// a step of the largest numbers is well under a millisecond, so reports stay frequent.
-constexpr unsigned kStepsPerClockReading = 16;
-constexpr auto kReportInterval = std::chrono::milliseconds(10);
 
 // Odd primes below 1000 in groups whose products fit 64 bits: one division of n per group
 // finds any of them, which saves the full test on most composites.
@@ -32,17 +27,13 @@ constexpr std::array<unsigned, 167> kOddPrimesBelow1000{
 // without a look at the stop token.
 constexpr mp_bitcnt_t kWholePowerBits = 1536;
 
-// From about this length on, Barrett's reduction beats GMP's division: by 4% at 13,000 bits
-// and 15% at 66,000 bits on our build machine.
-constexpr unsigned long kBarrettBits = 12000;
-
 // From about this length on, the base-2 test on a thread of its own beside the Lucas test saves
 // more than starting the thread costs: a third of the time from 1,500 bits on, nothing at 1,000
 // bits, a loss of a tenth at 500 bits on our build machine (bench/verdict_bench).
 constexpr double kSideBySideBits = 1024;
 
 // Below 1009^2 a number with no prime factor below 1000 is prime.
-constexpr unsigned long kDecidedBySmallPrimes = 1009UL * 1009UL;
+constexpr unsigned long kDecidedByPrimesBelow1000 = 1009UL * 1009UL;
 
 enum class SmallFactor { None, IsSmallPrime, Found };
 
@@ -68,83 +59,6 @@ SmallFactor FindSmallFactor(const mpz_class& n) {
 }
 
 } // namespace
-
-WorkMeter::WorkMeter(std::stop_token stop, ProgressFn progress, double totalSteps,
-                     std::stop_token partner)
-    : stop_(std::move(stop)), partner_(std::move(partner)), progress_(std::move(progress)),
-      total_(std::max(totalSteps, 1.0)), lastReport_(std::chrono::steady_clock::now()) {}
-
-bool WorkMeter::Advance(double steps) {
-    done_ += steps;
-    if (stop_.stop_requested() || partner_.stop_requested()) {
-        return false;
-    }
-    if (progress_ && ++sinceClock_ == kStepsPerClockReading) {
-        sinceClock_ = 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport_ >= kReportInterval) {
-            lastReport_ = now;
-            // The total is an estimate; the fraction never goes back and never claims the end.
-            const double fraction = std::min(done_ / total_, 0.99);
-            if (fraction > reported_) {
-                reported_ = fraction;
-                progress_(fraction);
-            }
-        }
-    }
-    return true;
-}
-
-void WorkMeter::Finish() {
-    if (progress_) {
-        progress_(1.0);
-    }
-}
-
-Modulus::Modulus(const mpz_class& n) : n_(n), bits_(mpz_sizeinbase(n.get_mpz_t(), 2)) {
-    mpz_class c;
-    mpz_ui_pow_ui(c.get_mpz_t(), 2, bits_);
-    c -= n;
-    // Folding pays only when c is tiny next to n: each fold then removes most of the high part.
-    if (bits_ >= 128 && mpz_sizeinbase(c.get_mpz_t(), 2) <= 32) {
-        foldBits_ = bits_;
-        foldC_ = c.get_ui();
-    } else if (bits_ >= kBarrettBits) {
-        mpz_ui_pow_ui(reciprocal_.get_mpz_t(), 2, 2 * bits_);
-        mpz_tdiv_q(reciprocal_.get_mpz_t(), reciprocal_.get_mpz_t(), n.get_mpz_t());
-    }
-}
-
-void Modulus::Reduce(mpz_class& x) {
-    if (mpz_sgn(x.get_mpz_t()) < 0) {
-        x += n_;
-        return;
-    }
-    if (mpz_sgn(reciprocal_.get_mpz_t()) != 0) {
-        // The estimate of x / n never exceeds it, and falls short by a few units at most.
-        mpz_tdiv_q_2exp(high_.get_mpz_t(), x.get_mpz_t(), bits_ - 1);
-        mpz_mul(high_.get_mpz_t(), high_.get_mpz_t(), reciprocal_.get_mpz_t());
-        mpz_tdiv_q_2exp(high_.get_mpz_t(), high_.get_mpz_t(), bits_ + 1);
-        mpz_submul(x.get_mpz_t(), high_.get_mpz_t(), n_.get_mpz_t());
-        while (x >= n_) {
-            x -= n_;
-        }
-        return;
-    }
-    if (foldBits_ == 0) {
-        mpz_tdiv_r(x.get_mpz_t(), x.get_mpz_t(), n_.get_mpz_t());
-        return;
-    }
-    // x = high 2^k + low, and 2^k = c (mod n), so x = low + c high.
-    while (mpz_sizeinbase(x.get_mpz_t(), 2) > foldBits_) {
-        mpz_tdiv_q_2exp(high_.get_mpz_t(), x.get_mpz_t(), foldBits_);
-        mpz_tdiv_r_2exp(x.get_mpz_t(), x.get_mpz_t(), foldBits_);
-        mpz_addmul_ui(x.get_mpz_t(), high_.get_mpz_t(), foldC_);
-    }
-    if (x >= n_) {
-        x -= n_;
-    }
-}
 
 TestOutcome IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
     const mpz_class& n = modulus.Value();
@@ -187,13 +101,13 @@ TestOutcome IsStrongProbablePrimeBase2(Modulus& modulus, WorkMeter& meter) {
             return TestOutcome::ProbablePrime;
         }
         if (x == 1) {
-            return TestOutcome::NotPrime;
+            return TestOutcome::Composite;
         }
         if (!meter.Advance()) {
             return TestOutcome::Stopped;
         }
     }
-    return TestOutcome::NotPrime;
+    return TestOutcome::Composite;
 }
 
 namespace {
@@ -251,7 +165,7 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter,
     const mpz_class& n = modulus.Value();
     // Jacobi(P^2 - 4, n) is never -1 for a square, so the search for P would not end.
     if (mpz_perfect_square_p(n.get_mpz_t()) != 0) {
-        return TestOutcome::NotPrime;
+        return TestOutcome::Composite;
     }
     unsigned long p = 3;
     for (;; ++p) {
@@ -261,7 +175,7 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter,
         }
         // P^2 - 4 = (P - 2)(P + 2) shares a factor with n: n is prime only if it is that factor.
         if (jacobi == 0) {
-            return n == p + 2 ? TestOutcome::ProbablePrime : TestOutcome::NotPrime;
+            return n == p + 2 ? TestOutcome::ProbablePrime : TestOutcome::Composite;
         }
     }
 
@@ -274,7 +188,7 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter,
     // the small P is cheap; that needs P to be a unit.
     const unsigned long nModP = mpz_fdiv_ui(n.get_mpz_t(), p);
     if (std::gcd(nModP, p) != 1) {
-        return n == p ? TestOutcome::ProbablePrime : TestOutcome::NotPrime;
+        return n == p ? TestOutcome::ProbablePrime : TestOutcome::Composite;
     }
     unsigned long nInverseModP = 1;
     while (nModP * nInverseModP % p != 1) {
@@ -337,7 +251,7 @@ TestOutcome IsExtraStrongLucasProbablePrime(Modulus& modulus, WorkMeter& meter,
             return TestOutcome::Stopped;
         }
     }
-    return TestOutcome::NotPrime;
+    return TestOutcome::Composite;
 }
 
 namespace {
@@ -374,7 +288,7 @@ TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
         side = std::jthread([&both, &base2, &helper, stop, own = modulus, bits]() mutable {
             WorkMeter meter(stop, {}, bits, both.get_token());
             base2 = IsStrongProbablePrimeBase2(own, meter);
-            if (base2 == TestOutcome::NotPrime) {
+            if (base2 == TestOutcome::Composite) {
                 both.request_stop();
             } else if (base2 == TestOutcome::ProbablePrime) {
                 helper.Serve(own);
@@ -388,13 +302,13 @@ TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
     const TestOutcome lucas = IsExtraStrongLucasProbablePrime(
         modulus, lucasMeter, std::thread::hardware_concurrency() > 1 ? &helper : nullptr);
     helper.Leave();
-    if (lucas == TestOutcome::NotPrime) {
+    if (lucas == TestOutcome::Composite) {
         both.request_stop();
     }
     side.join();
     TestOutcome verdict = TestOutcome::Stopped;
-    if (base2 == TestOutcome::NotPrime || lucas == TestOutcome::NotPrime) {
-        verdict = TestOutcome::NotPrime;
+    if (base2 == TestOutcome::Composite || lucas == TestOutcome::Composite) {
+        verdict = TestOutcome::Composite;
     } else if (base2 == TestOutcome::ProbablePrime && lucas == TestOutcome::ProbablePrime) {
         verdict = TestOutcome::ProbablePrime;
     }
@@ -409,17 +323,17 @@ TestOutcome TestSideBySide(Modulus& modulus, const std::stop_token& stop,
 TestOutcome IsBailliePswProbablePrime(const mpz_class& n, std::stop_token stop,
                                       const ProgressFn& progress) {
     if (n < 2) {
-        return TestOutcome::NotPrime;
+        return TestOutcome::Composite;
     }
     switch (FindSmallFactor(n)) {
     case SmallFactor::IsSmallPrime:
         return TestOutcome::ProbablePrime;
     case SmallFactor::Found:
-        return TestOutcome::NotPrime;
+        return TestOutcome::Composite;
     case SmallFactor::None:
         break;
     }
-    if (n < kDecidedBySmallPrimes) {
+    if (n < kDecidedByPrimesBelow1000) {
         return TestOutcome::ProbablePrime;
     }
     const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));

@@ -1,4 +1,4 @@
-#include "arithmetic/prover_process.hpp"
+#include "arithmetic/proof/prover_process.hpp"
 
 #include <algorithm>
 #include <cerrno>

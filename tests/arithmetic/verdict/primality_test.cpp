@@ -1,5 +1,5 @@
 #include "arithmetic/number_entry.hpp"
-#include "arithmetic/primality.hpp"
+#include "arithmetic/verdict/primality.hpp"
 #include "tests/support/shown_text.hpp"
 #include "tests/support/trial_division.hpp"
 

@@ -1,6 +1,6 @@
-#include "arithmetic/prime_proof.hpp"
+#include "arithmetic/proof/prime_proof.hpp"
 
-#include "arithmetic/prover_process.hpp"
+#include "arithmetic/proof/prover_process.hpp"
 
 #include <algorithm>
 #include <chrono>

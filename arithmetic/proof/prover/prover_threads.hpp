@@ -1,0 +1,45 @@
+#pragma once
+
+#include <flint/flint.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace zintrova::prover {
+
+// More threads than this gain little on the numbers the program proves, and each holds its own
+// arithmetic.
+inline constexpr unsigned kMostThreads = 8;
+
+// How many threads share `work` independent pieces.
+inline unsigned Threads(std::size_t work) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, work}));
+}
+
+// Runs body(t) for every t below `count`, each on a thread of its own, this one among them.
+// Each other thread frees FLINT's caches of its own as it ends. A part whose thread the system
+// will not start (a limit on the user's processes, say) runs here after this thread's own.
+template <typename Body>
+void OnThreads(unsigned count, Body body) {
+    std::vector<std::thread> others;
+    unsigned started = 1;
+    try {
+        for (; started < count; ++started)
+            others.emplace_back([&body, t = started] {
+                body(t);
+                flint_cleanup();
+            });
+    } catch (const std::system_error&) {
+    }
+    body(0u);
+    for (unsigned t = started; t < count; ++t)
+        body(t);
+    for (std::thread& other : others)
+        other.join();
+}
+
+} // namespace zintrova::prover
