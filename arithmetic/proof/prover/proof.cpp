@@ -22,10 +22,11 @@ Proof Prove(const fmpz_t n) {
     fmpz_tdiv_q_2exp(top.v, n, 64);
     if (fmpz_cmp_ui(top.v, 179817) < 0)
         return fmpz_is_prime(n) == 1 ? Proof::Proven : Proof::Composite;
-    Integer two;
-    fmpz_set_ui(two.v, 2);
+    // Baillie-PSW first, whoever asks: the n - 1 and n + 1 theorems look for a base that shows a
+    // prime, and on a composite that passes a weaker test, such as the Carmichael number
+    // 3329793221157599479217929, they would try every base up to its smallest factor.
     Integer root;
-    if (!fmpz_is_strong_probabprime(n, two.v) || fmpz_is_perfect_power(root.v, n))
+    if (fmpz_is_probabprime_BPSW(n) == 0 || fmpz_is_perfect_power(root.v, n))
         return Proof::Composite;
     // The same bound on the small primes as FLINT's own proof uses.
     const double logn = fmpz_dlog(n);

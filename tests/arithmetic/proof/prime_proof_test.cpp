@@ -107,6 +107,9 @@ TEST_F(RealProver, AgreesWithGpOnPrimesAndCompositesUpToTheLimit) {
         "k = 10^8; while(!(isprime(6*k+1) && isprime(12*k+1) && isprime(18*k+1)), k++); "
         "n = (6*k+1) * (12*k+1) * (18*k+1)",
         "n = randomprime([10^59, 10^60]) * randomprime([10^59, 10^60])",
+        // a Carmichael number that is a strong pseudoprime to base 2, on which the n - 1 and
+        // n + 1 theorems would look for a base for minutes
+        "n = 3329793221157599479217929",
     };
     std::string script = "setrand(20261214);\n";
     for (const std::string& row : rows)
