@@ -3,12 +3,11 @@
 #include "arithmetic/proof/prover/flint_integer.hpp"
 #include "arithmetic/proof/prover/prover_threads.hpp"
 
-#include <flint/aprcl.h>
-#include <flint/ulong_extras.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <flint/aprcl.h>
+#include <flint/ulong_extras.h>
 #include <vector>
 
 namespace zintrova::prover {

@@ -5,7 +5,6 @@
 #include "arithmetic/proof/prover/special_form.hpp"
 
 #include <flint/ulong_extras.h>
-
 #include <vector>
 
 namespace zintrova::prover {

@@ -10,10 +10,9 @@
 
 #include "arithmetic/proof/prover/proof.hpp"
 
+#include <cstdio>
 #include <flint/flint.h>
 #include <flint/fmpz.h>
-
-#include <cstdio>
 #include <string>
 
 #ifdef __linux__

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <flint/flint.h>
-
 #include <algorithm>
 #include <cstddef>
+#include <flint/flint.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,8 +22,7 @@ inline unsigned Threads(std::size_t work) {
 // Runs body(t) for every t below `count`, each on a thread of its own, this one among them.
 // Each other thread frees FLINT's caches of its own as it ends. A part whose thread the system
 // will not start (a limit on the user's processes, say) runs here after this thread's own.
-template <typename Body>
-void OnThreads(unsigned count, Body body) {
+template <typename Body> void OnThreads(unsigned count, Body body) {
     std::vector<std::thread> others;
     unsigned started = 1;
     try {

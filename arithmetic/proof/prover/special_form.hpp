@@ -7,7 +7,6 @@
 
 #include <flint/flint.h>
 #include <flint/fmpz.h>
-
 #include <vector>
 
 namespace zintrova::prover {

@@ -1,5 +1,5 @@
-#include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/verdict/primality.hpp"
 
 #include <algorithm>
 #include <atomic>

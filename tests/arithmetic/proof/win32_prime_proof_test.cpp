@@ -2,8 +2,8 @@
 // the test is built) agree, a stop ends the prover, and a program that is killed takes its prover
 // with it.
 
-#include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/verdict/primality.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -126,7 +126,8 @@ TEST(ExtraStrongLucasProbablePrime, PassesPrimesAndExtraStrongLucasPseudoprimesO
         {PowerOfTwoPlus(128, 1), TestOutcome::Composite, "2^128+1, strong pseudoprime to base 2"},
         {PowerOfTwoPlus(67, -1), TestOutcome::Composite, "2^67-1, strong pseudoprime to base 2"},
         {PowerOfTwoPlus(101, -1), TestOutcome::Composite, "2^101-1, strong pseudoprime to base 2"},
-        {PowerOfTwoPlus(1999, -1), TestOutcome::Composite, "2^1999-1, strong pseudoprime to base 2"},
+        {PowerOfTwoPlus(1999, -1), TestOutcome::Composite,
+         "2^1999-1, strong pseudoprime to base 2"},
         {PowerOfTwoPlus(2048, 1), TestOutcome::Composite, "2^2048+1, strong pseudoprime to base 2"},
         {PowerOfTenPlus(700, 7), TestOutcome::ProbablePrime, "10^700+7, prime"},
         // (P - 2)(P + 2) shares a factor with n for P = 3, 4 or 5.
