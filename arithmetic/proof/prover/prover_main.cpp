@@ -5,10 +5,10 @@
 // Reads the number in decimal from standard input, writes one word and a newline to standard
 // output: "prime" (proven), "composite" (proven not prime) or "unknown".
 //
-// The proof itself is in proof.cpp, special_form.cpp and jacobi_sum_test.cpp; this file ties the
+// The proof itself is in prove.cpp, special_form.cpp and jacobi_sum_test.cpp; this file ties the
 // process to its parent and reads and answers.
 
-#include "arithmetic/proof/prover/proof.hpp"
+#include "arithmetic/proof/prover/prove.hpp"
 
 #include <cstdio>
 #include <flint/flint.h>

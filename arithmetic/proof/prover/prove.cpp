@@ -1,4 +1,4 @@
-#include "arithmetic/proof/prover/proof.hpp"
+#include "arithmetic/proof/prover/prove.hpp"
 
 #include "arithmetic/proof/prover/flint_integer.hpp"
 #include "arithmetic/proof/prover/jacobi_sum_test.hpp"
