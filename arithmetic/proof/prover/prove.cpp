@@ -1,13 +1,37 @@
 #include "arithmetic/proof/prover/prove.hpp"
 
+#include "arithmetic/proof/prover/ecpp.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
 #include "arithmetic/proof/prover/jacobi_sum_test.hpp"
+#include "arithmetic/proof/prover/prover_threads.hpp"
 #include "arithmetic/proof/prover/special_form.hpp"
 
 #include <flint/ulong_extras.h>
 #include <vector>
 
 namespace zintrova::prover {
+namespace {
+
+// Baillie-PSW first, whoever asks: the n - 1 and n + 1 theorems look for a base that shows a
+// prime, and on a composite that passes a weaker test, such as the Carmichael number
+// 3329793221157599479217929, they would try every base up to its smallest factor; the
+// elliptic-curve proof would look through its whole table for nothing.
+bool ProbablePrime(const fmpz_t n) {
+    Integer root;
+    return fmpz_is_probabprime_BPSW(n) != 0 && !fmpz_is_perfect_power(root.v, n);
+}
+
+mpz_class ToMpz(const fmpz_t n) {
+    mpz_class value;
+    fmpz_get_mpz(value.get_mpz_t(), n);
+    return value;
+}
+
+std::optional<EcppCertificate> Ecpp(const fmpz_t n) {
+    return EcppProve(ToMpz(n), Threads(kMostThreads));
+}
+
+} // namespace
 
 Proof Prove(const fmpz_t n) {
     if (fmpz_cmp_ui(n, 1) <= 0)
@@ -21,11 +45,7 @@ Proof Prove(const fmpz_t n) {
     fmpz_tdiv_q_2exp(top.v, n, 64);
     if (fmpz_cmp_ui(top.v, 179817) < 0)
         return fmpz_is_prime(n) == 1 ? Proof::Proven : Proof::Composite;
-    // Baillie-PSW first, whoever asks: the n - 1 and n + 1 theorems look for a base that shows a
-    // prime, and on a composite that passes a weaker test, such as the Carmichael number
-    // 3329793221157599479217929, they would try every base up to its smallest factor.
-    Integer root;
-    if (fmpz_is_probabprime_BPSW(n) == 0 || fmpz_is_perfect_power(root.v, n))
+    if (!ProbablePrime(n))
         return Proof::Composite;
     // The same bound on the small primes as FLINT's own proof uses.
     const double logn = fmpz_dlog(n);
@@ -35,7 +55,29 @@ Proof Prove(const fmpz_t n) {
     if (SmallFactors(n, limit, minus, plus) == Proof::Composite)
         return Proof::Composite;
     const Proof special = SpecialForm(n, minus, plus);
-    return special != Proof::Unknown ? special : JacobiSumTest(n);
+    if (special != Proof::Unknown)
+        return special;
+    if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n))
+        return Proof::Proven;
+    return JacobiSumTest(n);
+}
+
+Proof ProveWithCertificate(const fmpz_t n, std::string& certificate) {
+    if (fmpz_cmp_ui(n, 1) <= 0)
+        return Proof::Composite;
+    if (fmpz_abs_fits_ui(n)) {
+        if (!n_is_prime(fmpz_get_ui(n)))
+            return Proof::Composite;
+        certificate = FormatCertificate(ToMpz(n), {});
+        return Proof::Proven;
+    }
+    if (fmpz_is_even(n) || !ProbablePrime(n))
+        return Proof::Composite;
+    const std::optional<EcppCertificate> found = Ecpp(n);
+    if (!found)
+        return Proof::Unknown;
+    certificate = FormatCertificate(ToMpz(n), *found);
+    return Proof::Proven;
 }
 
 } // namespace zintrova::prover

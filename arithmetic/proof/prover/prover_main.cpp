@@ -5,12 +5,19 @@
 // Reads the number in decimal from standard input, writes one word and a newline to standard
 // output: "prime" (proven), "composite" (proven not prime) or "unknown".
 //
+//   zintrova95-prover [PARENT_PID] [--certificate FILE]
+//
+// With --certificate the proof is the elliptic-curve one whatever the length, and FILE gets its
+// certificate as PARI/GP's primecert gives it, which gp's read() takes back; "prime" only once
+// our own check has passed the certificate and the file is written.
+//
 // The proof itself is in prove.cpp, special_form.cpp and jacobi_sum_test.cpp; this file ties the
 // process to its parent and reads and answers.
 
 #include "arithmetic/proof/prover/prove.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <string>
@@ -36,15 +43,49 @@ bool FollowParent(const char* parent) {
 }
 #endif
 
+// The command line: the parent's pid, if any, and the certificate's file, in either order.
+struct Options {
+    const char* parent = nullptr;
+    const char* certificate = nullptr;
+};
+
+bool ReadOptions(int argc, char* argv[], Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--certificate") == 0) {
+            if (++i == argc)
+                return false;
+            options.certificate = argv[i];
+        } else if (options.parent == nullptr) {
+            options.parent = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole certificate or nothing where it cannot be written.
+bool WriteCertificate(const char* path, const std::string& text) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                         std::fputc('\n', file) != EOF;
+    if (std::fclose(file) == 0 && written)
+        return true;
+    std::remove(path);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-#ifdef __linux__
-    if (!FollowParent(argc > 1 ? argv[1] : nullptr))
+    Options options;
+    if (!ReadOptions(argc, argv, options))
         return 1;
-#else
-    (void)argc;
-    (void)argv;
+#ifdef __linux__
+    if (!FollowParent(options.parent))
+        return 1;
 #endif
     std::string digits;
     for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
@@ -62,7 +103,13 @@ int main(int argc, char* argv[]) {
     fmpz_init(n);
     fmpz_set_str(n, digits.c_str(), 10);
     using zintrova::prover::Proof;
-    const Proof proof = zintrova::prover::Prove(n);
+    std::string certificate;
+    Proof proof = options.certificate != nullptr
+                      ? zintrova::prover::ProveWithCertificate(n, certificate)
+                      : zintrova::prover::Prove(n);
+    if (proof == Proof::Proven && options.certificate != nullptr &&
+        !WriteCertificate(options.certificate, certificate))
+        proof = Proof::Unknown;
     fmpz_clear(n);
     flint_cleanup_master();
     std::puts(proof == Proof::Proven      ? "prime"

@@ -1,0 +1,112 @@
+#include "arithmetic/proof/prover/ecpp.hpp"
+
+#include "arithmetic/proof/prover/ecpp_curve.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zintrova::prover {
+namespace {
+
+// The levels that the way down settled, for the threads that build their curves; a level that
+// a backtrack replaced keeps its curve here unused.
+class CurveWork {
+  public:
+    void Add(const EcppStep& step) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(step);
+        }
+        ready_.notify_one();
+    }
+    void Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        ready_.notify_all();
+    }
+    // Builds curves until the way down is finished and nothing is left; `wait` says whether to
+    // wait for more meanwhile.
+    void Work(bool wait) {
+        for (;;) {
+            EcppStep step;
+            {
+                std::unique_lock lock(mutex_);
+                if (wait)
+                    ready_.wait(lock, [&] { return finished_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                step = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            EcppCurve curve;
+            const bool found = FindCurve(step, curve);
+            std::lock_guard lock(mutex_);
+            if (found)
+                curves_[Key(step)] = curve;
+        }
+    }
+    // The curve for the step, built now where no thread has built it.
+    bool Curve(const EcppStep& step, EcppCurve& curve) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = curves_.find(Key(step));
+            if (found != curves_.end()) {
+                curve = found->second;
+                return true;
+            }
+        }
+        return FindCurve(step, curve);
+    }
+
+  private:
+    static std::string Key(const EcppStep& step) {
+        return step.n.get_str(16) + ":" + std::to_string(step.d) + ":" + step.t.get_str(16);
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<EcppStep> queue_;
+    std::map<std::string, EcppCurve> curves_;
+    bool finished_ = false;
+};
+
+} // namespace
+
+std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
+                                         const DescentLimits& limits) {
+    CurveWork work;
+    std::vector<std::thread> builders;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            builders.emplace_back([&work] { work.Work(true); });
+        } catch (const std::system_error&) {
+            break; // the curves left are built here, after the way down
+        }
+    }
+    const std::atomic<bool> stop{false};
+    const Descent descent =
+        Descend(n, Discriminants(), limits, [&](const EcppStep& step) { work.Add(step); }, stop);
+    work.Finish();
+    work.Work(false);
+    for (std::thread& builder : builders)
+        builder.join();
+    if (descent.steps.empty())
+        return std::nullopt;
+    EcppCertificate certificate;
+    for (const EcppStep& step : descent.steps) {
+        EcppCurve curve;
+        if (!work.Curve(step, curve))
+            return std::nullopt;
+        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
+    }
+    if (!CertificateProves(n, certificate, threads))
+        return std::nullopt;
+    return certificate;
+}
+
+} // namespace zintrova::prover

@@ -1,0 +1,269 @@
+#include "arithmetic/proof/prover/ecpp_certificate.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstddef>
+#include <thread>
+
+namespace zintrova::prover {
+namespace {
+
+// A point of y^2 = x^3 + a x + b over Z/n, or the point at infinity. The arithmetic is the
+// curve's over every prime p dividing n at once as long as each denominator it meets is 0 or
+// invertible mod n; any other denominator shares a factor with n, and the sum is refused.
+struct Point {
+    mpz_class x;
+    mpz_class y;
+    bool infinity = false;
+};
+
+class Curve {
+  public:
+    Curve(const mpz_class& n, const mpz_class& a) : n_(n), a_(a) {}
+
+    // False where a denominator is neither 0 nor invertible mod n.
+    bool Add(const Point& p, const Point& q, Point& sum) const {
+        if (p.infinity || q.infinity) {
+            sum = p.infinity ? q : p;
+            return true;
+        }
+        mpz_class slope;
+        mpz_class denominator;
+        if (p.x == q.x) {
+            if ((p.y + q.y) % n_ == 0) {
+                sum.infinity = true;
+                return true;
+            }
+            // Equal x and y^2 but y neither equal nor opposite: n has at least two factors.
+            if (p.y != q.y)
+                return false;
+            slope = 3 * p.x * p.x + a_;
+            denominator = 2 * p.y;
+        } else {
+            slope = q.y - p.y;
+            denominator = q.x - p.x;
+        }
+        if (mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(), n_.get_mpz_t()) == 0)
+            return false;
+        slope = slope * denominator % n_;
+        mpz_class x = (slope * slope - p.x - q.x) % n_;
+        mpz_class y = (slope * (p.x - x) - p.y) % n_;
+        sum.x = x < 0 ? x + n_ : x;
+        sum.y = y < 0 ? y + n_ : y;
+        sum.infinity = false;
+        return true;
+    }
+
+    // k p for k >= 1, doubling from the top bit down.
+    bool Multiple(const Point& p, const mpz_class& k, Point& product) const {
+        Point r = p;
+        for (std::size_t bit = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; bit-- > 0;) {
+            if (!Add(r, r, r))
+                return false;
+            if (mpz_tstbit(k.get_mpz_t(), bit) != 0 && !Add(r, p, r))
+                return false;
+        }
+        product = r;
+        return true;
+    }
+
+  private:
+    const mpz_class& n_;
+    const mpz_class& a_;
+};
+
+mpz_class Reduced(const mpz_class& v, const mpz_class& n) {
+    mpz_class r;
+    mpz_fdiv_r(r.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
+    return r;
+}
+
+// q > (n^(1/4) + 1)^2, exactly: (sqrt(q) - 1)^4 > n, which is
+// q^2 + 6q + 1 - n > 4 (q + 1) sqrt(q).
+bool FarAboveFourthRoot(const mpz_class& q, const mpz_class& n) {
+    if (q <= 1)
+        return false;
+    const mpz_class left = q * q + 6 * q + 1 - n;
+    return left > 0 && left * left > 16 * q * (q + 1) * (q + 1);
+}
+
+const mpz_class& TwoTo64() {
+    static const mpz_class value = mpz_class(1) << 64;
+    return value;
+}
+
+bool StrongProbablePrime(const mpz_class& n, unsigned base) {
+    const mpz_class minusOne = n - 1;
+    const mp_bitcnt_t twos = mpz_scan1(minusOne.get_mpz_t(), 0);
+    const mpz_class odd = minusOne >> twos;
+    mpz_class x;
+    const mpz_class b = base;
+    mpz_powm(x.get_mpz_t(), b.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
+    if (x == 1 || x == minusOne)
+        return true;
+    for (mp_bitcnt_t i = 1; i < twos; ++i) {
+        x = x * x % n;
+        if (x == minusOne)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsPrimeBelow2To64(const mpz_class& n) {
+    if (n < 2 || n >= TwoTo64())
+        return false;
+    static constexpr unsigned kBases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (unsigned p : kBases) {
+        if (n == p)
+            return true;
+        if (n % p == 0)
+            return false;
+    }
+    return std::all_of(std::begin(kBases), std::end(kBases),
+                       [&](unsigned base) { return StrongProbablePrime(n, base); });
+}
+
+bool LevelHolds(const EcppLevel& level, mpz_class& q) {
+    const mpz_class& n = level.n;
+    if (n <= TwoTo64() || gcd(n, mpz_class(6)) != 1)
+        return false;
+    if (level.t * level.t >= 4 * n || level.s < 1)
+        return false;
+    const mpz_class m = n + 1 - level.t;
+    if (m % level.s != 0)
+        return false;
+    q = m / level.s;
+    if (!FarAboveFourthRoot(q, n))
+        return false;
+    const mpz_class a = Reduced(level.a4, n);
+    Point p;
+    p.x = Reduced(level.x, n);
+    p.y = Reduced(level.y, n);
+    const mpz_class b = Reduced(p.y * p.y - (p.x * p.x + a) * p.x, n);
+    const mpz_class discriminant = Reduced(4 * a * a * a + 27 * b * b, n);
+    if (gcd(discriminant, n) != 1)
+        return false;
+    const Curve curve(n, a);
+    Point sp;
+    Point mp;
+    if (!curve.Multiple(p, level.s, sp) || sp.infinity)
+        return false;
+    return curve.Multiple(sp, q, mp) && mp.infinity;
+}
+
+bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate, unsigned threads) {
+    if (certificate.empty())
+        return IsPrimeBelow2To64(n);
+    if (certificate.front().n != n)
+        return false;
+    const std::size_t count = certificate.size();
+    std::vector<mpz_class> qs(count);
+    std::vector<char> holds(count, 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count && !failed; i = next++) {
+            holds[i] = LevelHolds(certificate[i], qs[i]) ? 1 : 0;
+            if (holds[i] == 0)
+                failed = true;
+        }
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
+        others.emplace_back(work);
+    work();
+    for (std::thread& other : others)
+        other.join();
+    if (failed)
+        return false;
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        if (qs[i] != certificate[i + 1].n)
+            return false;
+    return IsPrimeBelow2To64(qs.back());
+}
+
+std::string FormatCertificate(const mpz_class& n, const EcppCertificate& certificate) {
+    if (certificate.empty())
+        return n.get_str();
+    std::string text;
+    for (const EcppLevel& level : certificate) {
+        text.append(text.empty() ? "[[" : ", [");
+        for (const mpz_class* v : {&level.n, &level.t, &level.s, &level.a4}) {
+            text.append(v->get_str());
+            text.append(", ");
+        }
+        text.append("[");
+        text.append(level.x.get_str());
+        text.append(", ");
+        text.append(level.y.get_str());
+        text.append("]]");
+    }
+    text.append("]");
+    return text;
+}
+
+namespace {
+
+// The text without its blanks, read from the front.
+class Reader {
+  public:
+    explicit Reader(const std::string& text) {
+        for (char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                text_.push_back(c);
+    }
+    bool Take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool Integer(mpz_class& v) {
+        const std::size_t start = at_;
+        if (at_ < text_.size() && text_[at_] == '-')
+            ++at_;
+        const std::size_t digits = at_;
+        while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+            ++at_;
+        if (at_ == digits)
+            return false;
+        return v.set_str(text_.substr(start, at_ - start), 10) == 0;
+    }
+    bool Level(EcppLevel& level) {
+        return Take('[') && Integer(level.n) && Take(',') && Integer(level.t) && Take(',') &&
+               Integer(level.s) && Take(',') && Integer(level.a4) && Take(',') && Take('[') &&
+               Integer(level.x) && Take(',') && Integer(level.y) && Take(']') && Take(']');
+    }
+    bool AtEnd() const { return at_ == text_.size(); }
+
+  private:
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+} // namespace
+
+std::optional<ParsedCertificate> ParseCertificate(const std::string& text) {
+    Reader reader(text);
+    ParsedCertificate parsed;
+    if (reader.Take('[')) {
+        do {
+            if (!reader.Level(parsed.levels.emplace_back()))
+                return std::nullopt;
+        } while (reader.Take(','));
+        if (!reader.Take(']'))
+            return std::nullopt;
+        parsed.n = parsed.levels.front().n;
+    } else if (!reader.Integer(parsed.n)) {
+        return std::nullopt;
+    }
+    if (!reader.AtEnd())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace zintrova::prover

@@ -1,0 +1,89 @@
+#include "arithmetic/proof/prover/ecpp_discriminants.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace zintrova::prover {
+namespace {
+
+// Enough discriminants that a level of 2,000 digits finds its primes well before the end, with
+// class polynomials whose roots stay cheap to find.
+constexpr int kBound = 120000;
+constexpr int kMostClasses = 60;
+
+bool Squarefree(int m) {
+    for (int p = 2; p * p <= m; ++p)
+        if (m % (p * p) == 0)
+            return false;
+    return true;
+}
+
+bool Fundamental(int absD) {
+    if (absD % 4 == 3)
+        return Squarefree(absD);
+    if (absD % 4 != 0)
+        return false;
+    const int m = absD / 4; // D / 4 = -m must be 2 or 3 mod 4
+    return (m % 4 == 1 || m % 4 == 2) && Squarefree(m);
+}
+
+std::vector<int> PrimeDiscriminants(int absD) {
+    std::vector<int> primes;
+    int rest = absD;
+    int sign = -1; // the product's sign, so far, that the odd primes leave to the 2-part
+    if (rest % 4 == 0) {
+        rest /= 4;
+        if (rest % 2 == 0)
+            rest /= 2;
+    }
+    for (int p = 3; rest > 1; p += 2) {
+        if (p * p > rest)
+            p = rest;
+        if (rest % p == 0) {
+            rest /= p;
+            const int star = p % 4 == 1 ? p : -p;
+            primes.push_back(star);
+            if (star < 0)
+                sign = -sign;
+        }
+    }
+    if (absD % 8 == 0)
+        primes.push_back(sign * 8);
+    else if (absD % 4 == 0)
+        primes.push_back(-4);
+    return primes;
+}
+
+} // namespace
+
+std::vector<int> ClassNumbers(int bound) {
+    std::vector<int> h(static_cast<std::size_t>(bound) + 1, 0);
+    // Reduced: |b| <= a <= c, and b >= 0 where |b| = a or a = c.
+    for (int a = 1; 3 * a * a <= bound; ++a)
+        for (int b = -a + 1; b <= a; ++b)
+            for (int c = a; 4 * a * c - b * b <= bound; ++c) {
+                if (b < 0 && a == c)
+                    continue;
+                if (std::gcd(std::gcd(a, std::abs(b)), c) != 1)
+                    continue;
+                ++h[static_cast<std::size_t>(4 * a * c - b * b)];
+            }
+    return h;
+}
+
+const std::vector<Discriminant>& Discriminants() {
+    static const std::vector<Discriminant> table = [] {
+        const std::vector<int> h = ClassNumbers(kBound);
+        std::vector<Discriminant> found;
+        for (int absD = 3; absD <= kBound; ++absD)
+            if (h[static_cast<std::size_t>(absD)] <= kMostClasses && Fundamental(absD))
+                found.push_back({-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Discriminant& x, const Discriminant& y) { return x.h < y.h; });
+        return found;
+    }();
+    return table;
+}
+
+} // namespace zintrova::prover

@@ -1,0 +1,26 @@
+#pragma once
+// The discriminants the elliptic-curve proof tries: the fundamental discriminants D < 0 up to a
+// bound, each with its class number h (the degree of its class polynomial, which the way up
+// must split mod N) and its prime discriminants (for the genus test and the square root of D
+// mod N, both from the square roots of the primes alone).
+
+#include <cstdint>
+#include <vector>
+
+namespace zintrova::prover {
+
+struct Discriminant {
+    std::int64_t d;      // negative
+    int h;               // class number
+    std::vector<int> primes; // prime discriminants whose product is d: -4, 8, -8, or p* = +-p
+};
+
+/// The fundamental discriminants with |D| <= bound and h <= mostClasses, by class number and
+/// then by |D|: the cheaper class polynomials first. Counted once, on the first call.
+const std::vector<Discriminant>& Discriminants();
+
+/// The class number of every D <= bound (0 for those that are not discriminants): the number
+/// of reduced primitive forms (a, b, c) with b^2 - 4ac = D. For the table and its tests.
+std::vector<int> ClassNumbers(int bound);
+
+} // namespace zintrova::prover

@@ -1,0 +1,83 @@
+#include "arithmetic/proof/prover/ecpp_modular.hpp"
+
+namespace zintrova::prover {
+
+bool SquareRootMod(mpz_class& root, const mpz_class& a, const mpz_class& n) {
+    const mpz_class x = ((a % n) + n) % n;
+    if (x == 0) {
+        root = 0;
+        return true;
+    }
+    const mpz_class minusOne = n - 1;
+    const mp_bitcnt_t e = mpz_scan1(minusOne.get_mpz_t(), 0);
+    const mpz_class odd = minusOne >> e;
+    // A non-residue, for the 2-power part; one of the first few hundred numbers is one.
+    mpz_class z = 2;
+    while (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) != -1)
+        if (++z > 1000)
+            return false;
+    mpz_class c;
+    mpz_class t;
+    mpz_class r;
+    mpz_powm(c.get_mpz_t(), z.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
+    mpz_powm(t.get_mpz_t(), x.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
+    const mpz_class half = (odd + 1) / 2;
+    mpz_powm(r.get_mpz_t(), x.get_mpz_t(), half.get_mpz_t(), n.get_mpz_t());
+    mp_bitcnt_t m = e;
+    while (t != 1) {
+        // the least i with t^(2^i) = 1
+        mp_bitcnt_t i = 0;
+        mpz_class square = t;
+        while (square != 1) {
+            square = square * square % n;
+            if (++i == m)
+                return false; // x is no square mod n, or n is no prime
+        }
+        mpz_class b = c;
+        for (mp_bitcnt_t k = 0; k + 1 < m - i; ++k)
+            b = b * b % n;
+        m = i;
+        c = b * b % n;
+        t = t * c % n;
+        r = r * b % n;
+    }
+    root = r;
+    return r * r % n == x;
+}
+
+bool Cornacchia(mpz_class& u, mpz_class& v, const mpz_class& n, std::int64_t d,
+                const mpz_class& rootOfD) {
+    mpz_class b = rootOfD;
+    // b must have d's parity; n - b has the other one, and the same square.
+    if (mpz_odd_p(b.get_mpz_t()) != (d % 2 != 0 ? 1 : 0))
+        b = n - b;
+    mpz_class a = 2 * n;
+    const mpz_class four = 4 * n;
+    mpz_class limit;
+    mpz_sqrt(limit.get_mpz_t(), four.get_mpz_t());
+    mpz_class r;
+    while (b > limit) {
+        mpz_tdiv_r(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+        mpz_swap(a.get_mpz_t(), b.get_mpz_t());
+        mpz_swap(b.get_mpz_t(), r.get_mpz_t());
+    }
+    mpz_class c = four - b * b;
+    const mpz_class absD(static_cast<long>(-d));
+    if (mpz_divisible_p(c.get_mpz_t(), absD.get_mpz_t()) == 0)
+        return false;
+    mpz_divexact(c.get_mpz_t(), c.get_mpz_t(), absD.get_mpz_t());
+    if (mpz_perfect_square_p(c.get_mpz_t()) == 0)
+        return false;
+    mpz_sqrt(v.get_mpz_t(), c.get_mpz_t());
+    u = b;
+    return true;
+}
+
+mpz_class FourthRootBound(const mpz_class& n) {
+    // r = floor(n^(1/4)) < n^(1/4) + 1, so (r + 2)^2 > (n^(1/4) + 1)^2.
+    mpz_class r;
+    mpz_root(r.get_mpz_t(), n.get_mpz_t(), 4);
+    return (r + 2) * (r + 2);
+}
+
+} // namespace zintrova::prover

@@ -1,0 +1,22 @@
+#pragma once
+// Arithmetic mod a probable prime n for the elliptic-curve proof's search. Where n is not prime
+// these may fail, never loop: a failure is a level that finds nothing.
+
+#include <cstdint>
+#include <gmpxx.h>
+
+namespace zintrova::prover {
+
+/// A square root of a mod n (Tonelli and Shanks), checked; false where none was found.
+bool SquareRootMod(mpz_class& root, const mpz_class& a, const mpz_class& n);
+
+/// u and v with 4n = u^2 + |d| v^2, from a square root of d mod n (Cornacchia's algorithm as
+/// Cohen gives it, 1.5.3); false where n has no such form.
+bool Cornacchia(mpz_class& u, mpz_class& v, const mpz_class& n, std::int64_t d,
+                const mpz_class& rootOfD);
+
+/// The smallest integer above (n^(1/4) + 1)^2, or a little more: what the next level's q must
+/// at least be.
+mpz_class FourthRootBound(const mpz_class& n);
+
+} // namespace zintrova::prover

@@ -1,0 +1,91 @@
+#include "arithmetic/proof/prover/ecpp_small_factors.hpp"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+namespace zintrova::prover {
+namespace {
+
+constexpr unsigned kMostBits = 22;
+
+// The product of values[first, last), as a balanced tree.
+mpz_class Product(const std::vector<mpz_class>& values, std::size_t first, std::size_t last) {
+    if (last - first == 1)
+        return values[first];
+    const std::size_t middle = first + (last - first) / 2;
+    return Product(values, first, middle) * Product(values, middle, last);
+}
+
+std::vector<unsigned> PrimesBelow(unsigned limit) {
+    std::vector<char> composite(limit, 0);
+    std::vector<unsigned> primes;
+    for (unsigned p = 2; p < limit; ++p) {
+        if (composite[p] != 0)
+            continue;
+        primes.push_back(p);
+        for (unsigned long k = static_cast<unsigned long>(p) * p; k < limit; k += p)
+            composite[k] = 1;
+    }
+    return primes;
+}
+
+// The product tree over ms: tree[0] the leaves, each later row the products of pairs.
+std::vector<std::vector<mpz_class>> ProductTree(const std::vector<mpz_class>& ms) {
+    std::vector<std::vector<mpz_class>> tree{ms};
+    while (tree.back().size() > 1) {
+        const std::vector<mpz_class>& below = tree.back();
+        std::vector<mpz_class> row((below.size() + 1) / 2);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = 2 * i + 1 < below.size() ? below[2 * i] * below[2 * i + 1] : below[2 * i];
+        tree.push_back(std::move(row));
+    }
+    return tree;
+}
+
+} // namespace
+
+const mpz_class& PrimeProduct(unsigned bits) {
+    static std::mutex mutex;
+    static std::array<std::unique_ptr<mpz_class>, kMostBits + 1> products;
+    bits = bits > kMostBits ? kMostBits : bits;
+    std::lock_guard lock(mutex);
+    if (!products[bits]) {
+        std::vector<mpz_class> primes;
+        for (unsigned p : PrimesBelow(1u << bits))
+            primes.emplace_back(p);
+        products[bits] = std::make_unique<mpz_class>(Product(primes, 0, primes.size()));
+    }
+    return *products[bits];
+}
+
+std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes) {
+    std::vector<mpz_class> parts(ms.size());
+    if (ms.empty())
+        return parts;
+    const std::vector<std::vector<mpz_class>> tree = ProductTree(ms);
+    // Down the tree: the product of the primes mod each node.
+    std::vector<mpz_class> remainders{primes % tree.back()[0]};
+    for (std::size_t row = tree.size() - 1; row-- > 0;) {
+        std::vector<mpz_class> next(tree[row].size());
+        for (std::size_t i = 0; i < next.size(); ++i)
+            next[i] = remainders[i / 2] % tree[row][i];
+        remainders = std::move(next);
+    }
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        // gcd(m, P mod m) is the product of the primes below the bound that divide m, each
+        // once; taking them out again until none is left takes their full powers.
+        mpz_class g = gcd(ms[i], remainders[i]);
+        mpz_class rest = ms[i];
+        parts[i] = 1;
+        while (g > 1) {
+            mpz_divexact(rest.get_mpz_t(), rest.get_mpz_t(), g.get_mpz_t());
+            parts[i] *= g;
+            g = gcd(rest, g);
+        }
+    }
+    return parts;
+}
+
+} // namespace zintrova::prover

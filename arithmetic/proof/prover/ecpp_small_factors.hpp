@@ -1,0 +1,17 @@
+#pragma once
+// The small factors of many candidate orders at once: the product of the primes below a bound,
+// reduced mod the product of the candidates and then down a tree to each one (Bernstein's
+// remainder tree), instead of a division by every prime for every candidate.
+
+#include <gmpxx.h>
+#include <vector>
+
+namespace zintrova::prover {
+
+/// The primes below 2^bits, multiplied together; computed once for each bits (at most 22).
+const mpz_class& PrimeProduct(unsigned bits);
+
+/// For each m, its part made of the primes that divide `primes` (to their full powers in m).
+std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes);
+
+} // namespace zintrova::prover
