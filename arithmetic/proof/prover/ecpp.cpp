@@ -9,6 +9,11 @@
 #include <string>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace zintrova::prover {
 namespace {
 
@@ -83,15 +88,23 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
     std::vector<std::thread> builders;
     for (unsigned t = 1; t < threads; ++t) {
         try {
-            builders.emplace_back([&work] { work.Work(true); });
+            builders.emplace_back([&work] {
+#ifdef __linux__
+                // While the way down has work for every core, the curves wait; they fill
+                // the gaps where it has not.
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
+                work.Work(true);
+            });
         } catch (const std::system_error&) {
             break; // the curves left are built here, after the way down
         }
     }
     const std::atomic<bool> stop{false};
     const Descent descent =
-        Descend(n, Discriminants(), limits, [&](const EcppStep& step) { work.Add(step); }, stop);
+        Descend(n, Discriminants(), limits, threads, [&](const EcppStep& step) { work.Add(step); }, stop);
     work.Finish();
+    // The rest on every thread, this one's priority being the ordinary one.
     work.Work(false);
     for (std::thread& builder : builders)
         builder.join();

@@ -2,47 +2,61 @@
 
 namespace zintrova::prover {
 
-bool SquareRootMod(mpz_class& root, const mpz_class& a, const mpz_class& n) {
-    const mpz_class x = ((a % n) + n) % n;
+SquareRoots::SquareRoots(const mpz_class& n) : n_(n) {
+    const mpz_class minusOne = n - 1;
+    twos_ = mpz_scan1(minusOne.get_mpz_t(), 0);
+    odd_ = minusOne >> twos_;
+    // One of the first few hundred numbers is a non-residue mod a prime.
+    for (mpz_class z = 2; z < 1000; ++z)
+        if (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) == -1) {
+            mpz_powm(unity_.get_mpz_t(), z.get_mpz_t(), odd_.get_mpz_t(), n.get_mpz_t());
+            usable_ = true;
+            break;
+        }
+}
+
+bool SquareRoots::Root(mpz_class& root, const mpz_class& a) const {
+    mpz_class x;
+    mpz_fdiv_r(x.get_mpz_t(), a.get_mpz_t(), n_.get_mpz_t());
     if (x == 0) {
         root = 0;
         return true;
     }
-    const mpz_class minusOne = n - 1;
-    const mp_bitcnt_t e = mpz_scan1(minusOne.get_mpz_t(), 0);
-    const mpz_class odd = minusOne >> e;
-    // A non-residue, for the 2-power part; one of the first few hundred numbers is one.
-    mpz_class z = 2;
-    while (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) != -1)
-        if (++z > 1000)
-            return false;
-    mpz_class c;
-    mpz_class t;
+    if (!usable_)
+        return false;
+    // r = x^((odd + 1) / 2), and t = r^2 / x = x^odd, whose 2-power order the loop halves.
     mpz_class r;
-    mpz_powm(c.get_mpz_t(), z.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
-    mpz_powm(t.get_mpz_t(), x.get_mpz_t(), odd.get_mpz_t(), n.get_mpz_t());
-    const mpz_class half = (odd + 1) / 2;
-    mpz_powm(r.get_mpz_t(), x.get_mpz_t(), half.get_mpz_t(), n.get_mpz_t());
-    mp_bitcnt_t m = e;
+    mpz_class t;
+    const mpz_class half = (odd_ + 1) / 2;
+    mpz_powm(r.get_mpz_t(), x.get_mpz_t(), half.get_mpz_t(), n_.get_mpz_t());
+    if (mpz_invert(t.get_mpz_t(), x.get_mpz_t(), n_.get_mpz_t()) == 0)
+        return false;
+    t = r * r % n_ * t % n_;
+    mpz_class c = unity_;
+    mp_bitcnt_t m = twos_;
     while (t != 1) {
         // the least i with t^(2^i) = 1
         mp_bitcnt_t i = 0;
         mpz_class square = t;
         while (square != 1) {
-            square = square * square % n;
+            square = square * square % n_;
             if (++i == m)
                 return false; // x is no square mod n, or n is no prime
         }
         mpz_class b = c;
         for (mp_bitcnt_t k = 0; k + 1 < m - i; ++k)
-            b = b * b % n;
+            b = b * b % n_;
         m = i;
-        c = b * b % n;
-        t = t * c % n;
-        r = r * b % n;
+        c = b * b % n_;
+        t = t * c % n_;
+        r = r * b % n_;
     }
     root = r;
-    return r * r % n == x;
+    return r * r % n_ == x;
+}
+
+bool SquareRootMod(mpz_class& root, const mpz_class& a, const mpz_class& n) {
+    return SquareRoots(n).Root(root, a);
 }
 
 bool Cornacchia(mpz_class& u, mpz_class& v, const mpz_class& n, std::int64_t d,

@@ -7,7 +7,23 @@
 
 namespace zintrova::prover {
 
-/// A square root of a mod n (Tonelli and Shanks), checked; false where none was found.
+/// Square roots mod n (Tonelli and Shanks), checked: a non-residue's power found once for n,
+/// then one exponentiation for each root.
+class SquareRoots {
+  public:
+    explicit SquareRoots(const mpz_class& n);
+    /// False where none was found.
+    bool Root(mpz_class& root, const mpz_class& a) const;
+
+  private:
+    mpz_class n_;
+    mpz_class odd_;       // n - 1 = 2^twos_ odd_
+    mp_bitcnt_t twos_;
+    mpz_class unity_;     // z^odd_ for a non-residue z: a primitive 2^twos_-th root of 1
+    bool usable_ = false; // a non-residue was found
+};
+
+/// A square root of a mod n, for a single one; false where none was found.
 bool SquareRootMod(mpz_class& root, const mpz_class& a, const mpz_class& n);
 
 /// u and v with 4n = u^2 + |d| v^2, from a square root of d mod n (Cornacchia's algorithm as

@@ -3,11 +3,13 @@
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
+#include "arithmetic/proof/prover/prover_threads.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <flint/ulong_extras.h>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace zintrova::prover {
@@ -18,6 +20,7 @@ struct Candidate {
     mpz_class t;
     mpz_class s;
     mpz_class q;
+    bool prime; // q tested and found a probable prime
 };
 
 const mpz_class& TwoTo64() {
@@ -57,11 +60,21 @@ std::vector<mpz_class> Traces(std::int64_t d, const mpz_class& u, const mpz_clas
     return traces;
 }
 
+// Runs body(i) for every i below count on up to `threads` threads.
+template <typename Body> void Share(unsigned threads, std::size_t count, Body body) {
+    std::atomic<std::size_t> next{0};
+    OnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
+        for (std::size_t i = next++; i < count; i = next++)
+            body(i);
+    });
+}
+
 class Level {
   public:
-    Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize)
+    Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
+          unsigned threads)
         : n_(n), table_(table), tableSize_(std::min(tableSize, table.size())),
-          bound_(FourthRootBound(n)) {
+          bound_(FourthRootBound(n)), roots_(n) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
         // Small primes to about bits^2 / 4: a larger bound costs more than it finds on a small
         // n. Each batch brings about as many candidates as one prime q takes (the chance that
@@ -69,9 +82,12 @@ class Level {
         // and the smallest q of a batch is tested first.
         primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits / 4), 12.0, 21.0));
         batch_ = static_cast<std::size_t>(std::max(4.0, bits / (1.78 * primeBits_)));
+        // Below this the threads' start costs more than the work they share.
+        threads_ = bits < 400 ? 1 : threads;
     }
 
-    // The next candidate with a probable-prime q; false when none is left.
+    // The next candidate with a probable-prime q; false when none is left. The smallest
+    // candidates are tested together, one a thread, and the smallest prime among them taken.
     bool Next(EcppStep& step, const std::atomic<bool>& stop) {
         for (;;) {
             if (stop || broken_)
@@ -80,12 +96,26 @@ class Level {
                 return false;
             if (pending_.empty())
                 continue;
-            Candidate c = std::move(pending_.back());
-            pending_.pop_back();
-            if (ProbablePrime(c.q)) {
-                step = {n_, c.d, c.t, c.s, c.q};
-                return true;
+            std::vector<Candidate> tried;
+            for (unsigned i = 0; i < threads_ && !pending_.empty(); ++i) {
+                tried.push_back(std::move(pending_.back()));
+                pending_.pop_back();
             }
+            Share(threads_, tried.size(), [&](std::size_t i) {
+                if (!tried[i].prime)
+                    tried[i].prime = ProbablePrime(tried[i].q);
+            });
+            // The smallest prime is taken; the larger ones stay, tested, for a backtrack.
+            const auto first = std::find_if(tried.begin(), tried.end(),
+                                            [](const Candidate& c) { return c.prime; });
+            const bool taken = first != tried.end();
+            if (taken)
+                step = {n_, first->d, first->t, first->s, first->q};
+            for (auto c = tried.end(); c != tried.begin();)
+                if ((--c)->prime && c != first)
+                    pending_.push_back(std::move(*c));
+            if (taken)
+                return true;
         }
     }
 
@@ -101,60 +131,91 @@ class Level {
         }
         const auto [at, added] = squares_.try_emplace(p, false);
         if (added) // (p*/n) = (n/|p|) for p* = 1 mod 4
-            at->second = mpz_kronecker_ui(n_.get_mpz_t(), static_cast<unsigned long>(std::abs(p))) == 1;
+            at->second =
+                mpz_kronecker_ui(n_.get_mpz_t(), static_cast<unsigned long>(std::abs(p))) == 1;
         return at->second;
     }
 
-    // The square root of p mod n, each computed once for the level.
-    const mpz_class* Root(int p) {
-        const auto found = roots_.find(p);
-        if (found != roots_.end())
-            return &found->second;
-        mpz_class root;
-        if (!SquareRootMod(root, mpz_class(p), n_)) {
-            broken_ = true; // n is not prime
-            return nullptr;
+    // The square root of p mod n, each computed once for the level, on whichever thread
+    // needs it first.
+    bool Root(int p, mpz_class& root) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = known_.find(p);
+            if (found != known_.end()) {
+                root = found->second;
+                return true;
+            }
         }
-        return &roots_.emplace(p, root).first->second;
+        if (!roots_.Root(root, mpz_class(p)))
+            return false; // n is not prime
+        std::lock_guard lock(mutex_);
+        known_.emplace(p, root);
+        return true;
     }
 
-    // Candidates from the next discriminants: their orders, small factors out, where q is big
-    // enough. False when the table is done.
+    // The orders of the curves for d, if 4n = u^2 + |d| v^2 has a solution.
+    void Orders(const Discriminant& disc, std::vector<Candidate>& found) {
+        mpz_class root = 1;
+        mpz_class r;
+        for (int p : disc.primes) {
+            if (!Root(p, r)) {
+                broken_ = true;
+                return;
+            }
+            root = root * r % n_;
+        }
+        mpz_class u;
+        mpz_class v;
+        if (!Cornacchia(u, v, n_, disc.d, root))
+            return;
+        for (mpz_class& t : Traces(disc.d, u, v)) {
+            mpz_class m = n_ + 1 - t;
+            found.push_back({disc.d, std::move(t), 0, std::move(m), false});
+        }
+    }
+
+    // Candidates from the next discriminants that pass the genus test, as many as should
+    // bring a batch: a discriminant with g genera and h classes gives its orders with
+    // probability g / h. False when the table is done.
     bool Gather() {
         if (next_ >= tableSize_)
             return false;
-        std::vector<Candidate> raw;
-        std::vector<mpz_class> orders;
-        mpz_class u;
-        mpz_class v;
-        for (; next_ < tableSize_ && orders.size() < batch_ && !broken_; ++next_) {
+        std::vector<const Discriminant*> chosen;
+        for (double expected = 0; next_ < tableSize_ && expected < batch_; ++next_) {
             const Discriminant& disc = table_[next_];
             if (!std::all_of(disc.primes.begin(), disc.primes.end(),
                              [&](int p) { return Square(p); }))
                 continue;
-            mpz_class root = 1;
-            for (int p : disc.primes) {
-                const mpz_class* r = Root(p);
-                if (r == nullptr)
-                    return false;
-                root = root * *r % n_;
-            }
-            if (!Cornacchia(u, v, n_, disc.d, root))
-                continue;
-            for (mpz_class& t : Traces(disc.d, u, v)) {
-                orders.push_back(n_ + 1 - t);
-                raw.push_back({disc.d, std::move(t), 0, 0});
-            }
+            chosen.push_back(&disc);
+            const double genera = std::ldexp(1.0, static_cast<int>(disc.primes.size()) - 1);
+            expected += (disc.d == -3 ? 6 : disc.d == -4 ? 4 : 2) * genera / disc.h;
         }
-        const std::vector<mpz_class> parts = SmoothParts(orders, PrimeProduct(primeBits_));
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (parts[i] < 2)
-                continue;
-            raw[i].s = parts[i];
-            mpz_divexact(raw[i].q.get_mpz_t(), orders[i].get_mpz_t(), parts[i].get_mpz_t());
-            if (raw[i].q >= bound_)
-                pending_.push_back(std::move(raw[i]));
-        }
+        std::vector<std::vector<Candidate>> found(chosen.size());
+        Share(threads_, chosen.size(), [&](std::size_t i) { Orders(*chosen[i], found[i]); });
+        std::vector<Candidate> raw;
+        for (auto& some : found)
+            for (Candidate& c : some)
+                raw.push_back(std::move(c));
+        // The small factors, in one part a thread; q holds m until then.
+        std::vector<std::vector<mpz_class>> orders(threads_);
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            orders[i * threads_ / raw.size()].push_back(raw[i].q);
+        std::vector<std::vector<mpz_class>> parts(threads_);
+        Share(threads_, threads_, [&](std::size_t t) {
+            parts[t] = SmoothParts(orders[t], PrimeProduct(primeBits_));
+        });
+        std::size_t i = 0;
+        for (const auto& some : parts)
+            for (const mpz_class& part : some) {
+                Candidate& c = raw[i++];
+                if (part < 2)
+                    continue;
+                c.s = part;
+                mpz_divexact(c.q.get_mpz_t(), c.q.get_mpz_t(), part.get_mpz_t());
+                if (c.q >= bound_)
+                    pending_.push_back(std::move(c));
+            }
         // Smallest q last, taken first.
         std::sort(pending_.begin(), pending_.end(),
                   [](const Candidate& a, const Candidate& b) { return a.q > b.q; });
@@ -165,24 +226,28 @@ class Level {
     const std::vector<Discriminant>& table_;
     std::size_t tableSize_;
     mpz_class bound_;
+    SquareRoots roots_;
     unsigned primeBits_;
     std::size_t batch_;
+    unsigned threads_;
     std::size_t next_ = 0;
-    bool broken_ = false;
+    std::atomic<bool> broken_{false};
     std::vector<Candidate> pending_;
     std::unordered_map<int, bool> squares_;
-    std::unordered_map<int, mpz_class> roots_;
+    std::mutex mutex_;
+    std::unordered_map<int, mpz_class> known_;
 };
 
 } // namespace
 
 Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
-                const DescentLimits& limits, const std::function<void(const EcppStep&)>& settled,
+                const DescentLimits& limits, unsigned threads,
+                const std::function<void(const EcppStep&)>& settled,
                 const std::atomic<bool>& stop) {
     Descent descent;
     std::vector<std::unique_ptr<Level>> levels;
     std::vector<EcppStep> chosen; // chosen[i] is levels[i]'s
-    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants));
+    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants, threads));
     std::size_t entered = 1;
     while (!levels.empty()) {
         EcppStep step;
@@ -202,7 +267,7 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
         }
         if (++entered > limits.levels)
             break;
-        levels.push_back(std::make_unique<Level>(step.q, table, limits.discriminants));
+        levels.push_back(std::make_unique<Level>(step.q, table, limits.discriminants, threads));
     }
     return descent;
 }

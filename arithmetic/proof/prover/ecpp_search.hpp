@@ -35,10 +35,12 @@ struct Descent {
     std::size_t backtracks = 0;
 };
 
-/// The way down from the probable prime n > 2^64. `settled` hears of each level as it is
-/// chosen (a later backtrack may replace it); `stop` ends the search early, as a failure.
+/// The way down from the probable prime n > 2^64, each level's work shared by `threads`.
+/// `settled` hears of each level as it is chosen (a later backtrack may replace it); `stop`
+/// ends the search early, as a failure.
 Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
-                const DescentLimits& limits, const std::function<void(const EcppStep&)>& settled,
+                const DescentLimits& limits, unsigned threads,
+                const std::function<void(const EcppStep&)>& settled,
                 const std::atomic<bool>& stop);
 
 } // namespace zintrova::prover
