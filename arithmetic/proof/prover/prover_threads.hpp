@@ -7,15 +7,30 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace zintrova::prover {
 
 // More threads than this gain little on the numbers the program proves, and each holds its own
 // arithmetic.
 inline constexpr unsigned kMostThreads = 8;
 
+// The cores this process may run on: on Linux those of its affinity mask (taskset, a
+// container's limit), which the standard library's count does not heed.
+inline unsigned Cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // How many threads share `work` independent pieces.
 inline unsigned Threads(std::size_t work) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = Cores();
     return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, work}));
 }
 
