@@ -101,8 +101,8 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
         }
     }
     const std::atomic<bool> stop{false};
-    const Descent descent =
-        Descend(n, Discriminants(), limits, threads, [&](const EcppStep& step) { work.Add(step); }, stop);
+    const Descent descent = Descend(
+        n, Discriminants(), limits, threads, [&](const EcppStep& step) { work.Add(step); }, stop);
     work.Finish();
     // The rest on every thread, this one's priority being the ordinary one.
     work.Work(false);

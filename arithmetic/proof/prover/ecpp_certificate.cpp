@@ -126,18 +126,18 @@ bool IsPrimeBelow2To64(const mpz_class& n) {
                        [&](unsigned base) { return StrongProbablePrime(n, base); });
 }
 
-bool LevelHolds(const EcppLevel& level, mpz_class& q) {
+LevelFault CheckLevel(const EcppLevel& level, mpz_class& q) {
     const mpz_class& n = level.n;
     if (n <= TwoTo64() || gcd(n, mpz_class(6)) != 1)
-        return false;
-    if (level.t * level.t >= 4 * n || level.s < 1)
-        return false;
+        return LevelFault::Modulus;
+    if (level.t * level.t >= 4 * n)
+        return LevelFault::Trace;
     const mpz_class m = n + 1 - level.t;
-    if (m % level.s != 0)
-        return false;
+    if (level.s < 1 || m % level.s != 0)
+        return LevelFault::Cofactor;
     q = m / level.s;
     if (!FarAboveFourthRoot(q, n))
-        return false;
+        return LevelFault::SmallQ;
     const mpz_class a = Reduced(level.a4, n);
     Point p;
     p.x = Reduced(level.x, n);
@@ -145,13 +145,15 @@ bool LevelHolds(const EcppLevel& level, mpz_class& q) {
     const mpz_class b = Reduced(p.y * p.y - (p.x * p.x + a) * p.x, n);
     const mpz_class discriminant = Reduced(4 * a * a * a + 27 * b * b, n);
     if (gcd(discriminant, n) != 1)
-        return false;
+        return LevelFault::Singular;
     const Curve curve(n, a);
     Point sp;
     Point mp;
     if (!curve.Multiple(p, level.s, sp) || sp.infinity)
-        return false;
-    return curve.Multiple(sp, q, mp) && mp.infinity;
+        return LevelFault::Multiple;
+    if (!curve.Multiple(sp, q, mp) || !mp.infinity)
+        return LevelFault::PointOrder;
+    return LevelFault::None;
 }
 
 bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate, unsigned threads) {
@@ -166,7 +168,7 @@ bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate, u
     std::atomic<bool> failed{false};
     auto work = [&] {
         for (std::size_t i = next++; i < count && !failed; i = next++) {
-            holds[i] = LevelHolds(certificate[i], qs[i]) ? 1 : 0;
+            holds[i] = CheckLevel(certificate[i], qs[i]) == LevelFault::None ? 1 : 0;
             if (holds[i] == 0)
                 failed = true;
         }

@@ -29,8 +29,20 @@ struct EcppLevel {
 
 using EcppCertificate = std::vector<EcppLevel>;
 
-/// True where the level holds; q is then its m / s, the next level's N.
-bool LevelHolds(const EcppLevel& level, mpz_class& q);
+/// What is wrong with a level, the first thing found.
+enum class LevelFault {
+    None,
+    Modulus,    // N <= 2^64, or not prime to 6
+    Trace,      // t^2 >= 4N
+    Cofactor,   // s < 1, or s does not divide m
+    SmallQ,     // q <= (N^(1/4) + 1)^2
+    Singular,   // 4 a4^3 + 27 b^2 not prime to N
+    Multiple,   // s P is the point at infinity, or its sum meets a factor of N
+    PointOrder, // q (s P) is not the point at infinity
+};
+
+/// The level's first fault, or None; q is then its m / s, the next level's N.
+LevelFault CheckLevel(const EcppLevel& level, mpz_class& q);
 
 /// True where the certificate proves n prime. Its levels are checked on up to `threads` threads.
 bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate,

@@ -55,10 +55,10 @@ class Complex {
 // q^(k(3k+1)/2)), to the precision's end; log2|q| = logQ < 0.
 void EulerProduct(Complex& sum, const Complex& q, double logQ, mpfr_prec_t bits, mpfr_t t1,
                   mpfr_t t2) {
-    Complex first(bits);  // q^(k(3k-1)/2)
-    Complex step(bits);   // q^(3k+1), from k to k + 1
-    Complex qk(bits);     // q^k
-    Complex q3(bits);     // q^3
+    Complex first(bits); // q^(k(3k-1)/2)
+    Complex step(bits);  // q^(3k+1), from k to k + 1
+    Complex qk(bits);    // q^k
+    Complex q3(bits);    // q^3
     Complex term(bits);
     mpfr_set_ui(sum.re, 1, MPFR_RNDN);
     mpfr_set_ui(sum.im, 0, MPFR_RNDN);
@@ -199,8 +199,7 @@ bool Product(fmpz_poly_t h, const std::vector<Form>& forms, std::int64_t d, mpfr
             continue; // the conjugate of (a, -b)'s root
         JInvariant(j, form.a, form.b, d, bits, t1, t2);
         const bool real = form.b == 0 || form.b == form.a ||
-                          (static_cast<std::int64_t>(form.b) * form.b - d) / (4 * form.a) ==
-                              form.a;
+                          (static_cast<std::int64_t>(form.b) * form.b - d) / (4 * form.a) == form.a;
         if (real) {
             mpfr_neg(c0, j.re, MPFR_RNDN);
             multiply(c0, nullptr);

@@ -223,8 +223,8 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
         const bool rooted = ClassPolynomial(h, step.d) && RootOf(h, n, random, j);
         fmpz_poly_clear(h);
         mpz_class denominator = (1728 - j) % n;
-        if (!rooted || mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(),
-                                  n.get_mpz_t()) == 0)
+        if (!rooted ||
+            mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(), n.get_mpz_t()) == 0)
             return false;
         k = j * denominator % n;
     }

@@ -78,7 +78,8 @@ const std::vector<Discriminant>& Discriminants() {
         std::vector<Discriminant> found;
         for (int absD = 3; absD <= kBound; ++absD)
             if (h[static_cast<std::size_t>(absD)] <= kMostClasses && Fundamental(absD))
-                found.push_back({-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});
+                found.push_back(
+                    {-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});
         std::stable_sort(found.begin(), found.end(),
                          [](const Discriminant& x, const Discriminant& y) { return x.h < y.h; });
         return found;

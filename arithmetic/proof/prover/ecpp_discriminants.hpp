@@ -10,8 +10,8 @@
 namespace zintrova::prover {
 
 struct Discriminant {
-    std::int64_t d;      // negative
-    int h;               // class number
+    std::int64_t d;          // negative
+    int h;                   // class number
     std::vector<int> primes; // prime discriminants whose product is d: -4, 8, -8, or p* = +-p
 };
 

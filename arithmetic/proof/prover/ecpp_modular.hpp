@@ -17,7 +17,7 @@ class SquareRoots {
 
   private:
     mpz_class n_;
-    mpz_class odd_;       // n - 1 = 2^twos_ odd_
+    mpz_class odd_; // n - 1 = 2^twos_ odd_
     mp_bitcnt_t twos_;
     mpz_class unity_;     // z^odd_ for a non-residue z: a primitive 2^twos_-th root of 1
     bool usable_ = false; // a non-residue was found

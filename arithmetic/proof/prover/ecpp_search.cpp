@@ -202,9 +202,8 @@ class Level {
         for (std::size_t i = 0; i < raw.size(); ++i)
             orders[i * threads_ / raw.size()].push_back(raw[i].q);
         std::vector<std::vector<mpz_class>> parts(threads_);
-        Share(threads_, threads_, [&](std::size_t t) {
-            parts[t] = SmoothParts(orders[t], PrimeProduct(primeBits_));
-        });
+        Share(threads_, threads_,
+              [&](std::size_t t) { parts[t] = SmoothParts(orders[t], PrimeProduct(primeBits_)); });
         std::size_t i = 0;
         for (const auto& some : parts)
             for (const mpz_class& part : some) {

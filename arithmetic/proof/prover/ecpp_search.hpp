@@ -40,7 +40,6 @@ struct Descent {
 /// ends the search early, as a failure.
 Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
                 const DescentLimits& limits, unsigned threads,
-                const std::function<void(const EcppStep&)>& settled,
-                const std::atomic<bool>& stop);
+                const std::function<void(const EcppStep&)>& settled, const std::atomic<bool>& stop);
 
 } // namespace zintrova::prover
