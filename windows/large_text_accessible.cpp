@@ -1,26 +1,28 @@
 #include "windows/large_text_accessible.hpp"
 
-#include "windows/large_text_filter.hpp"
 #include "windows/shortened_text.hpp"
+#include "windows/shortened_view.hpp"
 
 #include <QLineEdit>
 
+namespace zintrova {
+
 namespace {
 
-QAccessibleInterface* fieldWithFilter(const QString&, QObject* object) {
+QAccessibleInterface* fieldWithView(const QString&, QObject* object) {
     auto* field = qobject_cast<QLineEdit*>(object);
-    return field && LargeTextFilter::of(field) ? new LargeTextAccessible(field) : nullptr;
+    return field && ShortenedView::of(field) ? new LargeTextAccessible(field) : nullptr;
 }
 
 } // namespace
 
 void LargeTextAccessible::install(QLineEdit* field) {
     static const bool installed = [] {
-        QAccessible::installFactory(fieldWithFilter);
+        QAccessible::installFactory(fieldWithView);
         return true;
     }();
     Q_UNUSED(installed);
-    // A field already read before its filter came has Qt's own reading, which stays until the
+    // A field already read before its view came has Qt's own reading, which stays until the
     // field goes unless it is dropped.
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(field);
     if (reading && !dynamic_cast<LargeTextAccessible*>(reading)) {
@@ -35,24 +37,24 @@ QLineEdit* LargeTextAccessible::field() const {
     return static_cast<QLineEdit*>(widget());
 }
 
-const LargeTextFilter* LargeTextAccessible::shortening() const {
-    const LargeTextFilter* filter = LargeTextFilter::of(field());
-    return filter && filter->shortened() ? filter : nullptr;
+const ShortenedView* LargeTextAccessible::shortenedView() const {
+    const ShortenedView* view = ShortenedView::of(field());
+    return view && view->isShortened() ? view : nullptr;
 }
 
-QString LargeTextAccessible::shown() const {
-    if (const LargeTextFilter* filter = shortening()) {
-        return filter->shownText();
+QString LargeTextAccessible::readText() const {
+    if (const ShortenedView* view = shortenedView()) {
+        return view->text();
     }
     return field()->echoMode() == QLineEdit::Normal ? field()->text() : QString();
 }
 
 int LargeTextAccessible::inText(int offset) const {
-    return shortening() ? int(placeInText(field()->text(), offset)) : offset;
+    return shortenedView() ? int(placeInText(field()->text(), offset)) : offset;
 }
 
 int LargeTextAccessible::readAt(int place) const {
-    return shortening() ? int(placeShown(field()->text(), place)) : place;
+    return shortenedView() ? int(placeInShortened(field()->text(), place)) : place;
 }
 
 void* LargeTextAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -68,7 +70,7 @@ void* LargeTextAccessible::interface_cast(QAccessible::InterfaceType type) {
 QString LargeTextAccessible::text(QAccessible::Text which) const {
     QString said;
     if (which == QAccessible::Value) {
-        said = shown();
+        said = readText();
     }
     return said.isEmpty() ? QAccessibleWidget::text(which) : said;
 }
@@ -89,7 +91,7 @@ QAccessible::State LargeTextAccessible::state() const {
         state.editable = true;
     }
     // A shortened text shows, unlike a password.
-    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !shortening();
+    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !shortenedView();
     state.selectableText = true;
     return state;
 }
@@ -134,20 +136,21 @@ void LargeTextAccessible::setCursorPosition(int position) {
 }
 
 QString LargeTextAccessible::text(int startOffset, int endOffset) const {
-    return startOffset > endOffset ? QString() : shown().mid(startOffset, endOffset - startOffset);
+    return startOffset > endOffset ? QString()
+                                   : readText().mid(startOffset, endOffset - startOffset);
 }
 
 int LargeTextAccessible::characterCount() const {
-    return int(shown().size());
+    return int(readText().size());
 }
 
 QRect LargeTextAccessible::characterRect(int offset) const {
     QRect box;
-    if (const LargeTextFilter* filter = shortening()) {
-        box = filter->shownCharacterRect(offset);
+    if (const ShortenedView* view = shortenedView()) {
+        box = view->characterRect(offset);
     } else {
         // Measured from the cursor, the one place QLineEdit tells.
-        const QString text = shown();
+        const QString text = readText();
         if (offset < 0 || offset >= text.size()) {
             return QRect();
         }
@@ -163,8 +166,8 @@ QRect LargeTextAccessible::characterRect(int offset) const {
 
 int LargeTextAccessible::offsetAtPoint(const QPoint& point) const {
     const QPoint at = field()->mapFromGlobal(point);
-    if (const LargeTextFilter* filter = shortening()) {
-        return filter->shownPlaceAt(at);
+    if (const ShortenedView* view = shortenedView()) {
+        return view->placeAt(at);
     }
     return field()->cursorPositionAt(at);
 }
@@ -192,3 +195,5 @@ void LargeTextAccessible::replaceText(int startOffset, int endOffset, const QStr
     const int start = inText(startOffset);
     field()->setText(field()->text().replace(start, inText(endOffset) - start, text));
 }
+
+} // namespace zintrova

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+using zintrova::QtServices;
 using zintrova::test::QtServicesSuite;
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+using zintrova::MessageStyle;
 using zintrova::test::QtServicesSuite;
 
 namespace {
