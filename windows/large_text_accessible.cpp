@@ -1,7 +1,7 @@
 #include "windows/large_text_accessible.hpp"
 
+#include "windows/shortened_field_text.hpp"
 #include "windows/shortened_text.hpp"
-#include "windows/shortened_view.hpp"
 
 #include <QLineEdit>
 
@@ -9,21 +9,21 @@ namespace zintrova {
 
 namespace {
 
-QAccessibleInterface* fieldWithView(const QString&, QObject* object) {
+QAccessibleInterface* fieldWithShortenedText(const QString&, QObject* object) {
     auto* field = qobject_cast<QLineEdit*>(object);
-    return field && ShortenedView::of(field) ? new LargeTextAccessible(field) : nullptr;
+    return field && ShortenedFieldText::of(field) ? new LargeTextAccessible(field) : nullptr;
 }
 
 } // namespace
 
 void LargeTextAccessible::install(QLineEdit* field) {
     static const bool installed = [] {
-        QAccessible::installFactory(fieldWithView);
+        QAccessible::installFactory(fieldWithShortenedText);
         return true;
     }();
     Q_UNUSED(installed);
-    // A field already read before its view came has Qt's own reading, which stays until the
-    // field goes unless it is dropped.
+    // A field already read before its ShortenedFieldText came has Qt's own reading, which stays
+    // until the field goes unless it is dropped.
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(field);
     if (reading && !dynamic_cast<LargeTextAccessible*>(reading)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(reading));
@@ -37,24 +37,24 @@ QLineEdit* LargeTextAccessible::field() const {
     return static_cast<QLineEdit*>(widget());
 }
 
-const ShortenedView* LargeTextAccessible::shortenedView() const {
-    const ShortenedView* view = ShortenedView::of(field());
-    return view && view->isShortened() ? view : nullptr;
+const ShortenedFieldText* LargeTextAccessible::whileShortened() const {
+    const ShortenedFieldText* shortened = ShortenedFieldText::of(field());
+    return shortened && shortened->isShortened() ? shortened : nullptr;
 }
 
 QString LargeTextAccessible::readText() const {
-    if (const ShortenedView* view = shortenedView()) {
-        return view->text();
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        return shortened->text();
     }
     return field()->echoMode() == QLineEdit::Normal ? field()->text() : QString();
 }
 
 int LargeTextAccessible::inText(int offset) const {
-    return shortenedView() ? int(placeInText(field()->text(), offset)) : offset;
+    return whileShortened() ? int(placeInText(field()->text(), offset)) : offset;
 }
 
 int LargeTextAccessible::readAt(int place) const {
-    return shortenedView() ? int(placeInShortened(field()->text(), place)) : place;
+    return whileShortened() ? int(placeInShortened(field()->text(), place)) : place;
 }
 
 void* LargeTextAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -91,7 +91,7 @@ QAccessible::State LargeTextAccessible::state() const {
         state.editable = true;
     }
     // A shortened text shows, unlike a password.
-    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !shortenedView();
+    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !whileShortened();
     state.selectableText = true;
     return state;
 }
@@ -146,8 +146,8 @@ int LargeTextAccessible::characterCount() const {
 
 QRect LargeTextAccessible::characterRect(int offset) const {
     QRect box;
-    if (const ShortenedView* view = shortenedView()) {
-        box = view->characterRect(offset);
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        box = shortened->characterRect(offset);
     } else {
         // Measured from the cursor, the one place QLineEdit tells.
         const QString text = readText();
@@ -166,8 +166,8 @@ QRect LargeTextAccessible::characterRect(int offset) const {
 
 int LargeTextAccessible::offsetAtPoint(const QPoint& point) const {
     const QPoint at = field()->mapFromGlobal(point);
-    if (const ShortenedView* view = shortenedView()) {
-        return view->placeAt(at);
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        return shortened->placeAt(at);
     }
     return field()->cursorPositionAt(at);
 }

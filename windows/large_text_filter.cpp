@@ -1,7 +1,7 @@
 #include "windows/large_text_filter.hpp"
 
+#include "windows/shortened_field_text.hpp"
 #include "windows/shortened_text.hpp"
-#include "windows/shortened_view.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -70,11 +70,12 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
 } // namespace
 
 LargeTextFilter::LargeTextFilter(QLineEdit* field)
-    : QObject(field), field_(field), view_(new ShortenedView(field)), seen_(field->text()) {
+    : QObject(field), field_(field), shortened_(new ShortenedFieldText(field)),
+      seen_(field->text()) {
     field->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, [this] {
         noticeChange();
-        view_->follow();
+        shortened_->follow();
     });
 }
 
@@ -93,7 +94,7 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        return view_->isShortened() && filterPointing(static_cast<QMouseEvent*>(event));
+        return shortened_->isShortened() && filterPointing(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                filterMiddleButtonPaste();
@@ -101,9 +102,9 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
         showContextMenu(static_cast<QContextMenuEvent*>(event));
         return true;
     case QEvent::Paint:
-        return view_->paint();
+        return shortened_->paint();
     case QEvent::Resize:
-        view_->fit();
+        shortened_->fit();
         return false;
     default:
         return false;
@@ -134,7 +135,7 @@ bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
     } else if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
         const bool cut = key->matches(QKeySequence::Cut) && editable;
         // QLineEdit copies nothing from a text it does not show.
-        if (view_->isShortened() || (cut && takesEdit(0))) {
+        if (shortened_->isShortened() || (cut && takesEdit(0))) {
             action = [this, cut] { copySelection(cut); };
         }
     } else if (key->matches(QKeySequence::DeleteEndOfLine) && editable &&
@@ -214,8 +215,9 @@ bool LargeTextFilter::filterDrop(QDropEvent* event) {
     const QString dropped = data->text();
     // Where the pointer is, in a text the field lays out; in a text shown shortened, which has no
     // places of its own to point at, at its end.
-    const int at = view_->isShortened() ? int(field_->text().size())
-                                        : field_->cursorPositionAt(event->position().toPoint());
+    const int at = shortened_->isShortened()
+                       ? int(field_->text().size())
+                       : field_->cursorPositionAt(event->position().toPoint());
     const int end = int(at + dropped.size());
     // Dropped from the field itself, the copy comes out selected, as QLineEdit leaves it.
     edit({{at, 0, dropped}}, event->source() == field_ ? Selection{at, end} : Selection{end, end});
@@ -234,7 +236,8 @@ bool LargeTextFilter::filterMiddleButtonPaste() {
     }
     // The press has put the cursor under the pointer, and the paste goes there; in a text shown
     // shortened, at its end, as a drop does.
-    const int at = view_->isShortened() ? int(field_->text().size()) : field_->cursorPosition();
+    const int at =
+        shortened_->isShortened() ? int(field_->text().size()) : field_->cursorPosition();
     const int end = int(at + pasted.size());
     edit({{at, 0, pasted}}, {end, end});
     return true;
@@ -251,7 +254,7 @@ bool LargeTextFilter::filterPointing(const QMouseEvent* mouse) {
         return false;
     }
     const QString& text = field_->text();
-    const int place = int(placeInText(text, view_->placeAt(mouse->position().toPoint())));
+    const int place = int(placeInText(text, shortened_->placeAt(mouse->position().toPoint())));
     const bool extends =
         mouse->type() == QEvent::MouseMove ||
         (mouse->modifiers() & Qt::ShiftModifier && mouse->button() == Qt::LeftButton);
@@ -281,13 +284,13 @@ void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
         takeOverAction(menu, "edit-paste", "&Paste", !pasted.isEmpty(),
                        [this] { replaceSelection(QGuiApplication::clipboard()->text()); });
     }
-    if (view_->isShortened() || takesEdit(0)) {
+    if (shortened_->isShortened() || takesEdit(0)) {
         takeOverAction(menu, "edit-cut", "Cu&t", selected && editable,
                        [this] { copySelection(true); });
         takeOverAction(menu, "edit-delete", "Delete", selected && editable,
                        [this] { replaceSelection(QString()); });
     }
-    if (view_->isShortened()) {
+    if (shortened_->isShortened()) {
         takeOverAction(menu, "edit-copy", "&Copy", selected, [this] { copySelection(false); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -312,7 +315,7 @@ bool LargeTextFilter::takesEdit(qsizetype inserted, bool replacesSelection) cons
     // field's own history comes over with it rather than being left behind.
     const qsizetype after = field_->text().size() - (replacesSelection ? selected : 0) + inserted;
     return ownHistory_ || inserted > kLargeEdit || selected > kLargeEdit ||
-           after > ShortenedView::kLongestLaidOut;
+           after > ShortenedFieldText::kLongestLaidOut;
 }
 
 EditHistory::Selection LargeTextFilter::selection() const {
@@ -397,7 +400,7 @@ void LargeTextFilter::redo() {
 
 void LargeTextFilter::putText(const QString& text, Selection selection) {
     putting_ = true;
-    view_->prepare(text);
+    shortened_->prepare(text);
     field_->setText(text);
     if (selection.anchor == selection.cursor) {
         field_->setCursorPosition(selection.cursor);
@@ -411,7 +414,7 @@ void LargeTextFilter::putText(const QString& text, Selection selection) {
 void LargeTextFilter::noticeChange() {
     const QString now = field_->text();
     const QString before = std::exchange(seen_, now);
-    if (putting_ || (!ownHistory_ && now.size() <= ShortenedView::kLongestLaidOut)) {
+    if (putting_ || (!ownHistory_ && now.size() <= ShortenedFieldText::kLongestLaidOut)) {
         return;
     }
     // Some edit of the field's own, by a key this filter leaves to it or by a program such as a

@@ -18,7 +18,7 @@ class QMouseEvent;
 
 namespace zintrova {
 
-class ShortenedView;
+class ShortenedFieldText;
 
 /// Keeps an entry field quick with texts of millions of characters, which QLineEdit alone is
 /// not: it records one undo step per character it inserts or removes (seconds and hundreds of
@@ -30,7 +30,7 @@ class ShortenedView;
 ///  - once it has made one, or the text has grown too long to lay out, keeps the field's undo
 ///    history itself, one entry per edit holding only what the edit changed, and answers Undo
 ///    and Redo from it;
-///  - while its ShortenedView shows a text too long to lay out by its two ends and its length,
+///  - while its ShortenedFieldText shows a text too long to lay out by its two ends and its length,
 ///    lets only the places of that shortened form be pointed at: a click puts the cursor where
 ///    it lands in the shortened form (on the length, at the end), a drag selects from there,
 ///    Home and End still move the cursor, Delete and Backspace erase one character there, and a
@@ -38,7 +38,7 @@ class ShortenedView;
 /// The field's text stays the user's whole text throughout.
 class LargeTextFilter : public QObject {
   public:
-    /// Installs itself on the field, which owns it, with the field's ShortenedView.
+    /// Installs itself on the field, which owns it, with the field's ShortenedFieldText.
     explicit LargeTextFilter(QLineEdit* field);
 
   protected:
@@ -79,7 +79,7 @@ class LargeTextFilter : public QObject {
     void noticeChange();
 
     QLineEdit* field_;
-    ShortenedView* view_;
+    ShortenedFieldText* shortened_;
     // The text as last seen, to tell what the field's own edits changed.
     QString seen_;
     // Where the last press put the cursor, for a drag to select from.

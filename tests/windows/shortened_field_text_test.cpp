@@ -7,7 +7,7 @@
 
 using namespace zintrova::test;
 
-class ShortenedViewTest : public QtServicesSuite {
+class ShortenedFieldTextTest : public QtServicesSuite {
     Q_OBJECT
 
   private slots:
@@ -16,7 +16,7 @@ class ShortenedViewTest : public QtServicesSuite {
 };
 
 // The user clicks on the shortened form of a text too long to lay out, then types.
-void ShortenedViewTest::askTextPutsTheCursorWhereAClickLands_data() {
+void ShortenedFieldTextTest::askTextPutsTheCursorWhereAClickLands_data() {
     // Where the click lands: before this place of the shortened form, or with -1 past its end.
     QTest::addColumn<int>("shortenedPlace");
     QTest::addColumn<bool>("shift");
@@ -33,7 +33,7 @@ void ShortenedViewTest::askTextPutsTheCursorWhereAClickLands_data() {
     QTest::newRow("with Shift, in the first part") << 3 << true << text.left(3) + "7";
 }
 
-void ShortenedViewTest::askTextPutsTheCursorWhereAClickLands() {
+void ShortenedFieldTextTest::askTextPutsTheCursorWhereAClickLands() {
     QFETCH(int, shortenedPlace);
     QFETCH(bool, shift);
     QFETCH(QString, after);
@@ -65,5 +65,5 @@ void ShortenedViewTest::askTextPutsTheCursorWhereAClickLands() {
     QVERIFY(answer == after);
 }
 
-QTEST_MAIN(ShortenedViewTest)
-#include "shortened_view_test.moc"
+QTEST_MAIN(ShortenedFieldTextTest)
+#include "shortened_field_text_test.moc"

@@ -18,16 +18,16 @@ namespace zintrova {
 /// this draws its frame and the shortened form in its place. It also tells where the places of
 /// the shortened form are drawn, for the clicks on the field and for accessibility tools, which
 /// both read the field through it. It is a child of the field and lives as long as the field.
-class ShortenedView : public QObject {
+class ShortenedFieldText : public QObject {
   public:
     /// A field text longer than this is shortened: laying out one million characters already
     /// takes a fifth of a second on every change and paint.
     static constexpr qsizetype kLongestLaidOut = 100000;
 
-    explicit ShortenedView(QLineEdit* field);
+    explicit ShortenedFieldText(QLineEdit* field);
 
-    /// The view of the field, if it has one.
-    static const ShortenedView* of(const QLineEdit* field);
+    /// The field's own, if it has one.
+    static const ShortenedFieldText* of(const QLineEdit* field);
 
     /// Whether the field shows its text shortened.
     bool isShortened() const;

@@ -1,4 +1,4 @@
-#include "windows/shortened_view.hpp"
+#include "windows/shortened_field_text.hpp"
 
 #include "windows/shortened_text.hpp"
 
@@ -11,7 +11,7 @@
 
 namespace zintrova {
 
-ShortenedView::ShortenedView(QLineEdit* field)
+ShortenedFieldText::ShortenedFieldText(QLineEdit* field)
     : QObject(field), field_(field), label_(new QLabel(field)),
       plainMinimumWidth_(field->minimumWidth()) {
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -19,24 +19,24 @@ ShortenedView::ShortenedView(QLineEdit* field)
     label_->hide();
 }
 
-const ShortenedView* ShortenedView::of(const QLineEdit* field) {
+const ShortenedFieldText* ShortenedFieldText::of(const QLineEdit* field) {
     for (QObject* child : field->children()) {
-        if (auto* view = dynamic_cast<ShortenedView*>(child)) {
-            return view;
+        if (auto* shortened = dynamic_cast<ShortenedFieldText*>(child)) {
+            return shortened;
         }
     }
     return nullptr;
 }
 
-bool ShortenedView::isShortened() const {
+bool ShortenedFieldText::isShortened() const {
     return field_->echoMode() != QLineEdit::Normal;
 }
 
-QString ShortenedView::text() const {
+QString ShortenedFieldText::text() const {
     return label_->text();
 }
 
-int ShortenedView::placeAt(const QPoint& at) const {
+int ShortenedFieldText::placeAt(const QPoint& at) const {
     QTextLayout layout(label_->text(), label_->font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
@@ -45,7 +45,7 @@ int ShortenedView::placeAt(const QPoint& at) const {
     return line.xToCursor(x);
 }
 
-QRect ShortenedView::characterRect(int place) const {
+QRect ShortenedFieldText::characterRect(int place) const {
     QTextLayout layout(label_->text(), label_->font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
@@ -58,13 +58,13 @@ QRect ShortenedView::characterRect(int place) const {
     return inLabel.translated(label_->pos());
 }
 
-void ShortenedView::prepare(const QString& coming) {
+void ShortenedFieldText::prepare(const QString& coming) {
     if (coming.size() > kLongestLaidOut) {
         field_->setEchoMode(QLineEdit::NoEcho);
     }
 }
 
-void ShortenedView::follow() {
+void ShortenedFieldText::follow() {
     const QString& text = field_->text();
     if (text.size() > kLongestLaidOut) {
         if (field_->echoMode() == QLineEdit::Normal) {
@@ -85,7 +85,7 @@ void ShortenedView::follow() {
     }
 }
 
-bool ShortenedView::paint() {
+bool ShortenedFieldText::paint() {
     if (!label_->isVisible()) {
         return false;
     }
@@ -106,11 +106,11 @@ bool ShortenedView::paint() {
     return true;
 }
 
-void ShortenedView::fit() {
+void ShortenedFieldText::fit() {
     label_->setGeometry(textBox());
 }
 
-QRect ShortenedView::textBox() const {
+QRect ShortenedFieldText::textBox() const {
     return field_->rect().marginsRemoved(field_->textMargins()).adjusted(3, 1, -3, -1);
 }
 
