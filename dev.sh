@@ -59,55 +59,33 @@ enable_source_packages() {
     fi
 }
 
-# Prints the prefix of GMP for MinGW, building it first when the cache does not have it; or the
-# prefix in ZINTROVA_GMP_PREFIX, a GMP of the user's own (a modified one, to relink the program).
-gmp_for_mingw() {
-    if [ -n "${ZINTROVA_GMP_PREFIX:-}" ]; then
-        echo "$ZINTROVA_GMP_PREFIX"
+# Prints the prefix of a library for MinGW, building it first into the cache when the cache does
+# not have it; or the prefix in the variable OWN, a library of the user's own (a modified one, to
+# relink the program).
+#   library_for_mingw NAME OWN HOW_LONG SCRIPT [ARGUMENTS...]
+library_for_mingw() {
+    local name=$1 own=$2 how_long=$3 script=cmake/mingw/$4
+    shift 4
+    if [ -n "${!own:-}" ]; then
+        echo "${!own}"
         return
     fi
-    if ! cmake/mingw/build-gmp.sh --cached "$CACHE" >/dev/null; then
+    if ! "$script" --cached "$CACHE" "$@" >/dev/null; then
         enable_source_packages >&2
-        echo "== building GMP for MinGW into $CACHE (once)" >&2
+        echo "== building $name for MinGW into $CACHE (once, $how_long)" >&2
     fi
-    cmake/mingw/build-gmp.sh "$CACHE" | tail -n 1
-}
-
-# Prints the prefix of Qt for MinGW, building it first (about half an hour) when the cache does
-# not have it; or the prefix in ZINTROVA_QT_PREFIX, as for GMP.
-qt_for_mingw() {
-    if [ -n "${ZINTROVA_QT_PREFIX:-}" ]; then
-        echo "$ZINTROVA_QT_PREFIX"
-        return
-    fi
-    if ! cmake/mingw/build-qt.sh --cached "$CACHE" >/dev/null; then
-        enable_source_packages >&2
-        echo "== building Qt for MinGW into $CACHE (once, about half an hour)" >&2
-    fi
-    cmake/mingw/build-qt.sh "$CACHE" | tail -n 1
-}
-
-# Prints the prefix of MPFR and FLINT for MinGW, built against the GMP at $1 first when the
-# cache does not have them; or the prefix in ZINTROVA_FLINT_PREFIX, as for GMP.
-flint_for_mingw() {
-    if [ -n "${ZINTROVA_FLINT_PREFIX:-}" ]; then
-        echo "$ZINTROVA_FLINT_PREFIX"
-        return
-    fi
-    if ! cmake/mingw/build-flint.sh --cached "$1" "$CACHE" >/dev/null; then
-        enable_source_packages >&2
-        echo "== building MPFR and FLINT for MinGW into $CACHE (once, a few minutes)" >&2
-    fi
-    cmake/mingw/build-flint.sh "$1" "$CACHE" | tail -n 1
+    "$script" "$CACHE" "$@" | tail -n 1
 }
 
 # The whole program for Windows, with its tests, in build-mingw.
 #   build_mingw [CMAKE_ARGS...]
 build_mingw() {
     local gmp qt flint
-    gmp=$(gmp_for_mingw)
-    qt=$(qt_for_mingw)
-    flint=$(flint_for_mingw "$gmp")
+    gmp=$(library_for_mingw GMP ZINTROVA_GMP_PREFIX "a minute or so" build-gmp.sh)
+    qt=$(library_for_mingw Qt ZINTROVA_QT_PREFIX "about half an hour" build-qt.sh)
+    # MPFR and FLINT are built against the GMP above, whichever it is.
+    flint=$(library_for_mingw "MPFR and FLINT" ZINTROVA_FLINT_PREFIX "a minute or so" \
+        build-flint.sh "$gmp")
     build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
         -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" -DZINTROVA_FLINT_PREFIX="$flint" "$@"
 }
