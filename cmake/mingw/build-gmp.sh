@@ -31,6 +31,5 @@ make install >&2
 # The licences travel with every copy of a program linked against it, as Debian recorded them.
 mkdir -p "$partial/notices/gmp"
 cp COPYING* README debian/copyright "$partial/notices/gmp/"
-printf '%s\n' "$(sed -n 's/^AC_INIT(\[GNU MP\], *GMP_VERSION.*//p' configure.ac)" >/dev/null
 dpkg-parsechangelog -l debian/changelog -S Version >"$partial/notices/gmp/debian-version"
 cache_finish

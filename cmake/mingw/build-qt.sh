@@ -59,7 +59,6 @@ cmake -S src -B build -G Ninja -Wno-dev \
     -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
     -DFEATURE_textodfwriter=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF \
     -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF >&2
-${ZINTROVA_QT_CONFIGURE_ONLY:+exit 0}
 ninja -C build -j"$(nproc)" >&2
 cmake --install build >&2
 # What the program's notices are made of, kept from the sources that were built: Qt's licences,
