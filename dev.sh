@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Set-up and build for a fresh Debian 12 machine, run as root or with sudo.
 #   ./dev.sh start     install what is missing, build, and start the program
-#   ./dev.sh test      install what is missing, build, and run every test
+#   ./dev.sh check     install what is missing, check the C++ format, build the release program
+#                      in build and run all its suites (end-to-end and .deb packaging included):
+#                      about a minute on a built tree; no sanitizers, MinGW or fuzzing
+#   ./dev.sh test      install what is missing, check the format, build, and run every test in
+#                      every build (sanitizers, MinGW under Wine, fuzzing): what CI runs
 #   ./dev.sh mingw     install what is missing, then build the Windows program, its installer
 #                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX,
 #                      ZINTROVA_QT_PREFIX and ZINTROVA_FLINT_PREFIX name libraries of your own
@@ -90,35 +94,73 @@ build_mingw() {
         -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" -DZINTROVA_FLINT_PREFIX="$flint" "$@"
 }
 
-#   build DIR [CMAKE_ARGS...] [-- TARGETS...]
+#   build DIR [CMAKE_ARGS...]
 build() {
-    local dir=$1 args=() targets=()
+    local dir=$1
     shift
-    while (($#)) && [ "$1" != -- ]; do args+=("$1"); shift; done
-    (($#)) && shift
-    for t in "$@"; do targets+=(--target "$t"); done
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${args[@]}"
-    cmake --build "$dir" "${targets[@]}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    cmake --build "$dir"
 }
 
 # The sieve's largest range sets up every prime below 2^32 first: half a minute in the release
 # build, many minutes in the sanitizer builds, which gain nothing from the single-threaded setup.
 LARGEST_SIEVE='FarSegments.MatchIsPrime64/LargestAccepted'
 
-run_tests() {
+# The C++ files clang-format looks after: git's, tracked or new and not ignored; in a tree that
+# is not a git checkout, every one outside the build folders.
+cxx_files() {
+    local top
+    top=$(git rev-parse --show-toplevel 2>/dev/null) || true
+    if [ "$top" = "$(pwd -P)" ]; then
+        git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.hpp.in'
+    else
+        find . \( -path './build*' -o -path ./.git -o -path ./.cache \) -prune -o -type f \
+            \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.hpp.in' \) -print0
+    fi
+}
+
+# Fails, naming every place, on C++ that clang-format (Debian's, with the tree's .clang-format)
+# would change.
+check_format() {
+    local files=() file
+    while IFS= read -r -d '' file; do
+        # A file deleted but not yet staged is still in git's list.
+        if [ -f "$file" ]; then files+=("$file"); fi
+    done < <(cxx_files)
+    # With no files, clang-format would read its standard input.
+    if ((${#files[@]} == 0)); then
+        echo "no C++ files to check" >&2
+        return 1
+    fi
+    echo "== clang-format --dry-run on ${#files[@]} files"
+    if ! clang-format --dry-run --Werror "${files[@]}"; then
+        echo "clang-format would change the places above: run clang-format -i on those files" >&2
+        return 1
+    fi
+}
+
+# The format, then every suite of the release build in build, the end-to-end and packaging ones
+# too: together they take a minute or so.
+#   check_release [CTEST_ARGS...]
+check_release() {
+    check_format
     build build -DCMAKE_BUILD_TYPE=Release
-    ctest --test-dir build --output-on-failure
+    ctest --test-dir build --output-on-failure "$@"
+}
+
+run_tests() {
+    check_release
 
     # The sanitizer build runs every suite but the end-to-end ones, which drive the release program.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINTROVA_SANITIZE=ON -DZINTROVA_BENCH=OFF
     ctest --test-dir build-asan --output-on-failure --label-exclude e2e -E "$LARGEST_SIEVE"
 
-    # The thread sanitizer runs the suites with threads of their own: the verdict's on long
-    # numbers, the list writer's and the window commands' with their background job.
+    # The thread sanitizer runs the suites with threads of their own, those labelled threads: the
+    # verdict's on long numbers, the list writer's and the window commands' with their background
+    # job. It builds everything, since GoogleTest's suites tell their labels only once built, and
+    # the whole build takes about as long as those suites alone.
     build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
-        -DZINTROVA_BENCH=OFF -- probable_prime_test prime_list_content_test prime_list_safety_test \
-        prime_list_full_disk_test prime_list_protected_test prime_list_system_test \
-        prime_check_window_commands_test
+        -DZINTROVA_BENCH=OFF
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 
     # The Windows program and its suites, cross-built with MinGW-w64 and run under Wine on a
@@ -145,6 +187,11 @@ start)
     build build -DCMAKE_BUILD_TYPE=Release
     exec ./build/zintrova95
     ;;
+check)
+    install_missing
+    # In parallel, which the suites allow: the end-to-end test still runs alone.
+    check_release --parallel "$(nproc)"
+    ;;
 test)
     install_missing
     run_tests
@@ -156,7 +203,7 @@ mingw)
     ls -l build-mingw/zintrova95-1.00-win64.*
     ;;
 *)
-    echo "usage: $0 start|test|mingw" >&2
+    echo "usage: $0 start|check|test|mingw" >&2
     exit 2
     ;;
 esac
