@@ -55,9 +55,9 @@ numbers: is this number prime, and which numbers below a bound are prime?
 
 A NOT prime verdict is always right; a prime verdict is proven up to 500
 digits and above that comes from the Baillie-PSW test, which no known
-composite passes. The primes below a bound are written to the text file primes.txt,
-one per line, and the File menu opens the list just written in the
-desktop's text editor.")
+composite passes. The primes below a bound are written to the text file
+primes.txt, one per line, and the File menu opens the list just written in
+the desktop's text editor.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/prime_list/prime_list.hpp"
+#include "arithmetic/verdict/primality.hpp"
 #include "windows/background_job.hpp"
 #include "windows/services.hpp"
 
