@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Set-up and build for a fresh Debian 12 machine, run as root or with sudo.
 #   ./dev.sh start     install what is missing, build, and start the program
-#   ./dev.sh test      install what is missing, build, and run every test
+#   ./dev.sh check     install what is missing, check the C++ format, build the release program
+#                      in build and run all its suites (end-to-end and .deb packaging included):
+#                      about a minute on a built tree; no sanitizers, MinGW or fuzzing
+#   ./dev.sh test      install what is missing, check the format, build, and run every test in
+#                      every build (sanitizers, MinGW under Wine, fuzzing): what CI runs
 #   ./dev.sh mingw     install what is missing, then build the Windows program, its installer
 #                      and its portable zip into build-mingw; ZINTROVA_GMP_PREFIX,
 #                      ZINTROVA_QT_PREFIX and ZINTROVA_FLINT_PREFIX name libraries of your own
@@ -59,88 +63,104 @@ enable_source_packages() {
     fi
 }
 
-# Prints the prefix of GMP for MinGW, building it first when the cache does not have it; or the
-# prefix in ZINTROVA_GMP_PREFIX, a GMP of the user's own (a modified one, to relink the program).
-gmp_for_mingw() {
-    if [ -n "${ZINTROVA_GMP_PREFIX:-}" ]; then
-        echo "$ZINTROVA_GMP_PREFIX"
+# Prints the prefix of a library for MinGW, building it first into the cache when the cache does
+# not have it; or the prefix in the variable OWN, a library of the user's own (a modified one, to
+# relink the program).
+#   library_for_mingw NAME OWN HOW_LONG SCRIPT [ARGUMENTS...]
+library_for_mingw() {
+    local name=$1 own=$2 how_long=$3 script=cmake/mingw/$4
+    shift 4
+    if [ -n "${!own:-}" ]; then
+        echo "${!own}"
         return
     fi
-    if ! cmake/mingw/build-gmp.sh --cached "$CACHE" >/dev/null; then
+    if ! "$script" --cached "$CACHE" "$@" >/dev/null; then
         enable_source_packages >&2
-        echo "== building GMP for MinGW into $CACHE (once)" >&2
+        echo "== building $name for MinGW into $CACHE (once, $how_long)" >&2
     fi
-    cmake/mingw/build-gmp.sh "$CACHE" | tail -n 1
-}
-
-# Prints the prefix of Qt for MinGW, building it first (about half an hour) when the cache does
-# not have it; or the prefix in ZINTROVA_QT_PREFIX, as for GMP.
-qt_for_mingw() {
-    if [ -n "${ZINTROVA_QT_PREFIX:-}" ]; then
-        echo "$ZINTROVA_QT_PREFIX"
-        return
-    fi
-    if ! cmake/mingw/build-qt.sh --cached "$CACHE" >/dev/null; then
-        enable_source_packages >&2
-        echo "== building Qt for MinGW into $CACHE (once, about half an hour)" >&2
-    fi
-    cmake/mingw/build-qt.sh "$CACHE" | tail -n 1
-}
-
-# Prints the prefix of MPFR and FLINT for MinGW, built against the GMP at $1 first when the
-# cache does not have them; or the prefix in ZINTROVA_FLINT_PREFIX, as for GMP.
-flint_for_mingw() {
-    if [ -n "${ZINTROVA_FLINT_PREFIX:-}" ]; then
-        echo "$ZINTROVA_FLINT_PREFIX"
-        return
-    fi
-    if ! cmake/mingw/build-flint.sh --cached "$1" "$CACHE" >/dev/null; then
-        enable_source_packages >&2
-        echo "== building MPFR and FLINT for MinGW into $CACHE (once, a few minutes)" >&2
-    fi
-    cmake/mingw/build-flint.sh "$1" "$CACHE" | tail -n 1
+    "$script" "$CACHE" "$@" | tail -n 1
 }
 
 # The whole program for Windows, with its tests, in build-mingw.
 #   build_mingw [CMAKE_ARGS...]
 build_mingw() {
     local gmp qt flint
-    gmp=$(gmp_for_mingw)
-    qt=$(qt_for_mingw)
-    flint=$(flint_for_mingw "$gmp")
+    gmp=$(library_for_mingw GMP ZINTROVA_GMP_PREFIX "a minute or so" build-gmp.sh)
+    qt=$(library_for_mingw Qt ZINTROVA_QT_PREFIX "about half an hour" build-qt.sh)
+    # MPFR and FLINT are built against the GMP above, whichever it is.
+    flint=$(library_for_mingw "MPFR and FLINT" ZINTROVA_FLINT_PREFIX "a minute or so" \
+        build-flint.sh "$gmp")
     build build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw/toolchain.cmake \
         -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" -DZINTROVA_FLINT_PREFIX="$flint" "$@"
 }
 
-#   build DIR [CMAKE_ARGS...] [-- TARGETS...]
+#   build DIR [CMAKE_ARGS...]
 build() {
-    local dir=$1 args=() targets=()
+    local dir=$1
     shift
-    while (($#)) && [ "$1" != -- ]; do args+=("$1"); shift; done
-    (($#)) && shift
-    for t in "$@"; do targets+=(--target "$t"); done
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${args[@]}"
-    cmake --build "$dir" "${targets[@]}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    cmake --build "$dir"
 }
 
 # The sieve's largest range sets up every prime below 2^32 first: half a minute in the release
 # build, many minutes in the sanitizer builds, which gain nothing from the single-threaded setup.
 LARGEST_SIEVE='FarSegments.MatchIsPrime64/LargestAccepted'
 
-run_tests() {
+# The C++ files clang-format looks after: git's, tracked or new and not ignored; in a tree that
+# is not a git checkout, every one outside the build folders.
+cxx_files() {
+    local top
+    top=$(git rev-parse --show-toplevel 2>/dev/null) || true
+    if [ "$top" = "$(pwd -P)" ]; then
+        git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.hpp.in'
+    else
+        find . \( -path './build*' -o -path ./.git -o -path ./.cache \) -prune -o -type f \
+            \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.hpp.in' \) -print0
+    fi
+}
+
+# Fails, naming every place, on C++ that clang-format (Debian's, with the tree's .clang-format)
+# would change.
+check_format() {
+    local files=() file
+    while IFS= read -r -d '' file; do
+        # A file deleted but not yet staged is still in git's list.
+        if [ -f "$file" ]; then files+=("$file"); fi
+    done < <(cxx_files)
+    # With no files, clang-format would read its standard input.
+    if ((${#files[@]} == 0)); then
+        echo "no C++ files to check" >&2
+        return 1
+    fi
+    echo "== clang-format --dry-run on ${#files[@]} files"
+    if ! clang-format --dry-run --Werror "${files[@]}"; then
+        echo "clang-format would change the places above: run clang-format -i on those files" >&2
+        return 1
+    fi
+}
+
+# The format, then every suite of the release build in build, the end-to-end and packaging ones
+# too: together they take a minute or so.
+#   check_release [CTEST_ARGS...]
+check_release() {
+    check_format
     build build -DCMAKE_BUILD_TYPE=Release
-    ctest --test-dir build --output-on-failure
+    ctest --test-dir build --output-on-failure "$@"
+}
+
+run_tests() {
+    check_release
 
     # The sanitizer build runs every suite but the end-to-end ones, which drive the release program.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINTROVA_SANITIZE=ON -DZINTROVA_BENCH=OFF
     ctest --test-dir build-asan --output-on-failure --label-exclude e2e -E "$LARGEST_SIEVE"
 
-    # The thread sanitizer runs the suites with threads of their own: the verdict's on long
-    # numbers, the list writer's and the window commands' with their background job.
+    # The thread sanitizer runs the suites with threads of their own, those labelled threads: the
+    # verdict's on long numbers, the list writer's and the window commands' with their background
+    # job. It builds everything, since GoogleTest's suites tell their labels only once built, and
+    # the whole build takes about as long as those suites alone.
     build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTROVA_SANITIZE=thread \
-        -DZINTROVA_BENCH=OFF -- probable_prime_test prime_list_content_test prime_list_safety_test \
-        prime_list_full_disk_test prime_list_protected_test prime_list_system_test \
-        prime_check_window_commands_test
+        -DZINTROVA_BENCH=OFF
     ctest --test-dir build-tsan --output-on-failure --label-regex threads -E "$LARGEST_SIEVE"
 
     # The Windows program and its suites, cross-built with MinGW-w64 and run under Wine on a
@@ -167,6 +187,11 @@ start)
     build build -DCMAKE_BUILD_TYPE=Release
     exec ./build/zintrova95
     ;;
+check)
+    install_missing
+    # In parallel, which the suites allow: the end-to-end test still runs alone.
+    check_release --parallel "$(nproc)"
+    ;;
 test)
     install_missing
     run_tests
@@ -178,7 +203,7 @@ mingw)
     ls -l build-mingw/zintrova95-1.00-win64.*
     ;;
 *)
-    echo "usage: $0 start|test|mingw" >&2
+    echo "usage: $0 start|check|test|mingw" >&2
     exit 2
     ;;
 esac

@@ -6,6 +6,7 @@
 // including the field's next paint, the field's length after it, and the peak resident memory so
 // far. The target is at most 0.1 s per edit and a peak of a few times the text (a QString holds
 // two bytes per character).
+#include "windows/large_text_accessible.hpp"
 #include "windows/large_text_filter.hpp"
 
 #include <QApplication>
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     QLineEdit field;
     field.setMaxLength(std::numeric_limits<int>::max());
     if (!plain) {
-        new LargeTextFilter(&field);
+        new zintrova::LargeTextFilter(&field);
+        zintrova::LargeTextAccessible::install(&field);
     }
     field.resize(400, field.sizeHint().height());
     field.show();

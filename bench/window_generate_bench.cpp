@@ -22,6 +22,10 @@
 #include <functional>
 #include <sys/resource.h> // getrusage() for the peak memory: POSIX only, so built on POSIX alone
 
+using zintrova::MessageStyle;
+using zintrova::PrimeCheckWindow;
+using zintrova::Services;
+
 namespace {
 
 class ScriptedServices : public Services {

@@ -27,6 +27,9 @@
 #include <gmpxx.h>
 #include <vector>
 
+using zintrova::PrimeCheckWindow;
+using zintrova::QtServices;
+
 namespace {
 
 constexpr qint64 kGiveUpMs = 20000;

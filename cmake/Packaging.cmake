@@ -53,11 +53,11 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Zintrova '95 is a small desktop program that answers two questions about
 numbers: is this number prime, and which numbers below a bound are prime?
 
-A NOT prime verdict is always right; a prime verdict is proven below 2^64
-and above that comes from the Baillie-PSW test, which no known composite
-passes. The primes below a bound are written to the text file primes.txt,
-one per line, and the File menu opens the list just written in the
-desktop's text editor.")
+A NOT prime verdict is always right; a prime verdict is proven up to 500
+digits and above that comes from the Baillie-PSW test, which no known
+composite passes. The primes below a bound are written to the text file
+primes.txt, one per line, and the File menu opens the list just written in
+the desktop's text editor.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -3,8 +3,6 @@
 #include "windows/tsan_handover.hpp"
 
 #include <QObject>
-#include <QPointer>
-#include <functional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -45,7 +43,7 @@ class BackgroundJob {
             });
     }
 
-    /// Runs f(args...) on the receiver's thread; safe to call from the work.
+    /// Runs f() on the receiver's thread; safe to call from the work.
     template <class F> void post(F f) const {
         handOver(receiver_);
         QMetaObject::invokeMethod(

@@ -1,12 +1,15 @@
 #include "windows/credit_window.hpp"
 
+#include "windows/fonts.hpp"
 #include "windows/identity.hpp"
-#include "windows/layout.hpp"
 #include "windows/maker.hpp"
 #include "windows/outer_placement.hpp"
+#include "windows/twips.hpp"
 
 #include <QLabel>
 #include <QPushButton>
+
+namespace zintrova {
 
 namespace {
 
@@ -86,3 +89,5 @@ OuterDesign CreditWindow::outerDesign() const {
     return {twipsToPixels(kWindow, logicalDpi(this)),
             QSize(controls.right() + 1, controls.bottom() + 1)};
 }
+
+} // namespace zintrova

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace zintrova {
+
 struct OuterDesign;
 
 /// Names the program, its version and its maker; its OK button returns to the main window.
@@ -20,3 +22,5 @@ class CreditWindow : public QWidget {
   private:
     OuterDesign outerDesign() const;
 };
+
+} // namespace zintrova

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+namespace zintrova {
+
 namespace {
 
 // The file's URL from the path's own bytes, percent-encoded, so that no byte is lost to a
@@ -201,3 +203,5 @@ bool openWithDesktop(const std::filesystem::path& absolutePath, QString* reason,
     return true;
 #endif
 }
+
+} // namespace zintrova

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace zintrova {
+
 /// Hands the file to the desktop, which opens it in the user's text editor, and returns at once.
 /// Gives false, with a sentence for the user in *reason, when nothing could be started. Where
 /// the desktop's opener is a program of its own (xdg-open), it is watched for a few seconds: one
@@ -12,3 +14,5 @@
 /// afterwards: they may outlive it, whatever they write.
 bool openWithDesktop(const std::filesystem::path& absolutePath, QString* reason,
                      std::function<void(const QString&)> failedLater);
+
+} // namespace zintrova

@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <algorithm>
 
+namespace zintrova {
+
 namespace {
 
 /// The text with `length` characters at `at` replaced. Made in one allocation, and in none where
@@ -122,3 +124,5 @@ void EditHistory::dropOldest() {
     }
     undo_.erase(undo_.begin(), first);
 }
+
+} // namespace zintrova

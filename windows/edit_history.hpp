@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace zintrova {
+
 /// The undo history of a text of any length. Each step keeps only what its edit changed, so a
 /// step over ten million characters costs what those characters cost, once, and Undo and Redo
 /// rebuild the text from it. The oldest steps give way once the steps together keep more than
@@ -67,3 +69,5 @@ class EditHistory {
     // The characters all the steps keep between them.
     qsizetype kept_ = 0;
 };
+
+} // namespace zintrova

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QString>
 
+namespace zintrova {
+
 /// The program's name as the user sees it: the idle caption of the main window, the title of every
 /// dialog and the large label of the credits window.
 inline QString titleText() {
@@ -13,3 +15,5 @@ inline QString titleText() {
 inline QIcon programIcon() {
     return QIcon(QStringLiteral(":/icons/zintrova95.png"));
 }
+
+} // namespace zintrova

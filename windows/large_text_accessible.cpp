@@ -1,27 +1,29 @@
 #include "windows/large_text_accessible.hpp"
 
-#include "windows/large_text_filter.hpp"
+#include "windows/shortened_field_text.hpp"
 #include "windows/shortened_text.hpp"
 
 #include <QLineEdit>
 
+namespace zintrova {
+
 namespace {
 
-QAccessibleInterface* fieldWithFilter(const QString&, QObject* object) {
+QAccessibleInterface* fieldWithShortenedText(const QString&, QObject* object) {
     auto* field = qobject_cast<QLineEdit*>(object);
-    return field && LargeTextFilter::of(field) ? new LargeTextAccessible(field) : nullptr;
+    return field && ShortenedFieldText::of(field) ? new LargeTextAccessible(field) : nullptr;
 }
 
 } // namespace
 
 void LargeTextAccessible::install(QLineEdit* field) {
     static const bool installed = [] {
-        QAccessible::installFactory(fieldWithFilter);
+        QAccessible::installFactory(fieldWithShortenedText);
         return true;
     }();
     Q_UNUSED(installed);
-    // A field already read before its filter came has Qt's own reading, which stays until the
-    // field goes unless it is dropped.
+    // A field already read before its ShortenedFieldText came has Qt's own reading, which stays
+    // until the field goes unless it is dropped.
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(field);
     if (reading && !dynamic_cast<LargeTextAccessible*>(reading)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(reading));
@@ -35,24 +37,24 @@ QLineEdit* LargeTextAccessible::field() const {
     return static_cast<QLineEdit*>(widget());
 }
 
-const LargeTextFilter* LargeTextAccessible::shortening() const {
-    const LargeTextFilter* filter = LargeTextFilter::of(field());
-    return filter && filter->shortened() ? filter : nullptr;
+const ShortenedFieldText* LargeTextAccessible::whileShortened() const {
+    const ShortenedFieldText* shortened = ShortenedFieldText::of(field());
+    return shortened && shortened->isShortened() ? shortened : nullptr;
 }
 
-QString LargeTextAccessible::shown() const {
-    if (const LargeTextFilter* filter = shortening()) {
-        return filter->shownText();
+QString LargeTextAccessible::readText() const {
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        return shortened->text();
     }
     return field()->echoMode() == QLineEdit::Normal ? field()->text() : QString();
 }
 
 int LargeTextAccessible::inText(int offset) const {
-    return shortening() ? int(placeInText(field()->text(), offset)) : offset;
+    return whileShortened() ? int(placeInText(field()->text(), offset)) : offset;
 }
 
 int LargeTextAccessible::readAt(int place) const {
-    return shortening() ? int(placeShown(field()->text(), place)) : place;
+    return whileShortened() ? int(placeInShortened(field()->text(), place)) : place;
 }
 
 void* LargeTextAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -68,7 +70,7 @@ void* LargeTextAccessible::interface_cast(QAccessible::InterfaceType type) {
 QString LargeTextAccessible::text(QAccessible::Text which) const {
     QString said;
     if (which == QAccessible::Value) {
-        said = shown();
+        said = readText();
     }
     return said.isEmpty() ? QAccessibleWidget::text(which) : said;
 }
@@ -89,7 +91,7 @@ QAccessible::State LargeTextAccessible::state() const {
         state.editable = true;
     }
     // A shortened text shows, unlike a password.
-    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !shortening();
+    state.passwordEdit = field()->echoMode() != QLineEdit::Normal && !whileShortened();
     state.selectableText = true;
     return state;
 }
@@ -134,20 +136,21 @@ void LargeTextAccessible::setCursorPosition(int position) {
 }
 
 QString LargeTextAccessible::text(int startOffset, int endOffset) const {
-    return startOffset > endOffset ? QString() : shown().mid(startOffset, endOffset - startOffset);
+    return startOffset > endOffset ? QString()
+                                   : readText().mid(startOffset, endOffset - startOffset);
 }
 
 int LargeTextAccessible::characterCount() const {
-    return int(shown().size());
+    return int(readText().size());
 }
 
 QRect LargeTextAccessible::characterRect(int offset) const {
     QRect box;
-    if (const LargeTextFilter* filter = shortening()) {
-        box = filter->shownCharacterRect(offset);
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        box = shortened->characterRect(offset);
     } else {
         // Measured from the cursor, the one place QLineEdit tells.
-        const QString text = shown();
+        const QString text = readText();
         if (offset < 0 || offset >= text.size()) {
             return QRect();
         }
@@ -163,8 +166,8 @@ QRect LargeTextAccessible::characterRect(int offset) const {
 
 int LargeTextAccessible::offsetAtPoint(const QPoint& point) const {
     const QPoint at = field()->mapFromGlobal(point);
-    if (const LargeTextFilter* filter = shortening()) {
-        return filter->shownPlaceAt(at);
+    if (const ShortenedFieldText* shortened = whileShortened()) {
+        return shortened->placeAt(at);
     }
     return field()->cursorPositionAt(at);
 }
@@ -192,3 +195,5 @@ void LargeTextAccessible::replaceText(int startOffset, int endOffset, const QStr
     const int start = inText(startOffset);
     field()->setText(field()->text().replace(start, inText(endOffset) - start, text));
 }
+
+} // namespace zintrova

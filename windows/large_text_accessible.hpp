@@ -2,12 +2,15 @@
 
 #include <QAccessibleWidget>
 
-class LargeTextFilter;
 class QLineEdit;
 
-/// What accessibility tools read of an entry field under LargeTextFilter. Qt's own reading of a
-/// line edit takes a field that echoes nothing for a password and reads nothing of it, and that
-/// is how the filter keeps a text too long to lay out from being laid out. This one reads such a
+namespace zintrova {
+
+class ShortenedFieldText;
+
+/// What accessibility tools read of an entry field with a ShortenedFieldText. Qt's own reading of
+/// a line edit takes a field that echoes nothing for a password and reads nothing of it, and that
+/// is how a field keeps a text too long to lay out from being laid out. This one reads such a
 /// field as the text field it is, by what it shows: the text's two ends and its length, with the
 /// cursor and the selection where they are seen, and edits made through it land where they are
 /// seen. A field that shows its whole text reads as Qt's own would read it.
@@ -15,7 +18,8 @@ class LargeTextAccessible : public QAccessibleWidget,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface {
   public:
-    /// Makes the field, which must have its filter already, read through this class.
+    /// Makes every field with a ShortenedFieldText read through this class, the field given too,
+    /// which must have its ShortenedFieldText already.
     static void install(QLineEdit* field);
 
     explicit LargeTextAccessible(QLineEdit* field);
@@ -45,11 +49,13 @@ class LargeTextAccessible : public QAccessibleWidget,
 
   private:
     QLineEdit* field() const;
-    /// The field's filter while it shows the text shortened, else null.
-    const LargeTextFilter* shortening() const;
+    /// The field's ShortenedFieldText while it shows the text shortened, else null.
+    const ShortenedFieldText* whileShortened() const;
     /// What the field shows, and so what is read: its text, or the shortened form.
-    QString shown() const;
+    QString readText() const;
     /// The place in the field's text that a place in what is read stands for, and back.
     int inText(int offset) const;
     int readAt(int place) const;
 };
+
+} // namespace zintrova

@@ -1,6 +1,6 @@
 #include "windows/large_text_filter.hpp"
 
-#include "windows/large_text_accessible.hpp"
+#include "windows/shortened_field_text.hpp"
 #include "windows/shortened_text.hpp"
 
 #include <QAction>
@@ -9,16 +9,13 @@
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <QTextLayout>
 #include <algorithm>
+
+namespace zintrova {
 
 namespace {
 
@@ -73,21 +70,17 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
 } // namespace
 
 LargeTextFilter::LargeTextFilter(QLineEdit* field)
-    : QObject(field), edit_(field), summary_(new QLabel(field)),
-      plainMinimumWidth_(field->minimumWidth()), seen_(field->text()) {
+    : QObject(field), field_(field), shortened_(new ShortenedFieldText(field)),
+      seen_(field->text()) {
     field->installEventFilter(this);
-    summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->hide();
     connect(field, &QLineEdit::textChanged, this, [this] {
         noticeChange();
-        showText();
+        shortened_->follow();
     });
-    LargeTextAccessible::install(field);
 }
 
 bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_) {
+    if (watched != field_) {
         return false;
     }
     switch (event->type()) {
@@ -101,7 +94,7 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        return hidden() && filterPointing(static_cast<QMouseEvent*>(event));
+        return shortened_->isShortened() && filterPointing(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                filterMiddleButtonPaste();
@@ -109,13 +102,9 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
         showContextMenu(static_cast<QContextMenuEvent*>(event));
         return true;
     case QEvent::Paint:
-        if (!summary_->isVisible()) {
-            return false;
-        }
-        paintFrame();
-        return true;
+        return shortened_->paint();
     case QEvent::Resize:
-        summary_->setGeometry(summaryBox());
+        shortened_->fit();
         return false;
     default:
         return false;
@@ -124,10 +113,10 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
 
 bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
     std::function<void()> action;
-    const bool editable = !edit_->isReadOnly();
-    const bool selected = edit_->hasSelectedText();
-    const int cursor = edit_->cursorPosition();
-    const qsizetype size = edit_->text().size();
+    const bool editable = !field_->isReadOnly();
+    const bool selected = field_->hasSelectedText();
+    const int cursor = field_->cursorPosition();
+    const qsizetype size = field_->text().size();
     const bool control = key->modifiers() & Qt::ControlModifier;
     if (key->matches(QKeySequence::Undo)) {
         if (ownHistory_ && editable) {
@@ -146,19 +135,19 @@ bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
     } else if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
         const bool cut = key->matches(QKeySequence::Cut) && editable;
         // QLineEdit copies nothing from a text it does not show.
-        if (hidden() || (cut && takesEdit(0))) {
+        if (shortened_->isShortened() || (cut && takesEdit(0))) {
             action = [this, cut] { copySelection(cut); };
         }
     } else if (key->matches(QKeySequence::DeleteEndOfLine) && editable &&
                (ownHistory_ || size - cursor > kLargeEdit)) {
         action = [this, cursor, size] {
-            edit_->setSelection(cursor, int(size - cursor));
+            field_->setSelection(cursor, int(size - cursor));
             copySelection(true);
         };
     } else if (key->matches(QKeySequence::DeleteCompleteLine) && editable &&
                (ownHistory_ || size > kLargeEdit)) {
         action = [this] {
-            edit_->selectAll();
+            field_->selectAll();
             copySelection(true);
         };
     } else if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && editable) {
@@ -168,7 +157,7 @@ bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
         } else if (!selected && !control && ownHistory_) {
             // QLineEdit's own Delete finds nothing after the cursor in a text it does not lay out.
             action = [this, forwards, cursor] {
-                const QString& text = edit_->text();
+                const QString& text = field_->text();
                 if (forwards && cursor < text.size()) {
                     removeRange(cursor, cursor + characterLength(text, cursor, true));
                 } else if (!forwards && cursor > 0) {
@@ -194,7 +183,7 @@ bool LargeTextFilter::filterKey(QKeyEvent* key, bool overriding) {
 
 bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    if (edit_->isReadOnly() || (committed.isEmpty() && event->replacementLength() == 0) ||
+    if (field_->isReadOnly() || (committed.isEmpty() && event->replacementLength() == 0) ||
         !takesEdit(committed.size())) {
         return false;
     }
@@ -203,7 +192,7 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
     const Selection now = selection();
     const qsizetype start = std::min(now.anchor, now.cursor);
     const qsizetype selected = std::abs(now.cursor - now.anchor);
-    const qsizetype size = edit_->text().size() - selected;
+    const qsizetype size = field_->text().size() - selected;
     const qsizetype from = std::clamp<qsizetype>(start + event->replacementStart(), 0, size);
     const qsizetype length = std::clamp<qsizetype>(event->replacementLength(), 0, size - from);
     const int after = int(from + committed.size());
@@ -211,7 +200,7 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
     if (!event->preeditString().isEmpty()) {
         // What is still being composed goes to the field as it would have.
         QInputMethodEvent composing(event->preeditString(), event->attributes());
-        QCoreApplication::sendEvent(edit_, &composing);
+        QCoreApplication::sendEvent(field_, &composing);
     }
     event->accept();
     return true;
@@ -219,25 +208,26 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
 
 bool LargeTextFilter::filterDrop(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
-    if (edit_->isReadOnly() || !data || !data->hasText() ||
+    if (field_->isReadOnly() || !data || !data->hasText() ||
         !takesEdit(data->text().size(), false)) {
         return false;
     }
     const QString dropped = data->text();
     // Where the pointer is, in a text the field lays out; in a text shown shortened, which has no
     // places of its own to point at, at its end.
-    const int at =
-        hidden() ? int(edit_->text().size()) : edit_->cursorPositionAt(event->position().toPoint());
+    const int at = shortened_->isShortened()
+                       ? int(field_->text().size())
+                       : field_->cursorPositionAt(event->position().toPoint());
     const int end = int(at + dropped.size());
     // Dropped from the field itself, the copy comes out selected, as QLineEdit leaves it.
-    edit({{at, 0, dropped}}, event->source() == edit_ ? Selection{at, end} : Selection{end, end});
+    edit({{at, 0, dropped}}, event->source() == field_ ? Selection{at, end} : Selection{end, end});
     event->acceptProposedAction();
     return true;
 }
 
 bool LargeTextFilter::filterMiddleButtonPaste() {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (edit_->isReadOnly() || !clipboard->supportsSelection()) {
+    if (field_->isReadOnly() || !clipboard->supportsSelection()) {
         return false;
     }
     const QString pasted = clipboard->text(QClipboard::Selection);
@@ -246,7 +236,8 @@ bool LargeTextFilter::filterMiddleButtonPaste() {
     }
     // The press has put the cursor under the pointer, and the paste goes there; in a text shown
     // shortened, at its end, as a drop does.
-    const int at = hidden() ? int(edit_->text().size()) : edit_->cursorPosition();
+    const int at =
+        shortened_->isShortened() ? int(field_->text().size()) : field_->cursorPosition();
     const int end = int(at + pasted.size());
     edit({{at, 0, pasted}}, {end, end});
     return true;
@@ -262,8 +253,8 @@ bool LargeTextFilter::filterPointing(const QMouseEvent* mouse) {
     } else if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::MiddleButton) {
         return false;
     }
-    const QString& text = edit_->text();
-    const int place = int(placeInText(text, shownPlaceAt(mouse->position().toPoint())));
+    const QString& text = field_->text();
+    const int place = int(placeInText(text, shortened_->placeAt(mouse->position().toPoint())));
     const bool extends =
         mouse->type() == QEvent::MouseMove ||
         (mouse->modifiers() & Qt::ShiftModifier && mouse->button() == Qt::LeftButton);
@@ -271,17 +262,17 @@ bool LargeTextFilter::filterPointing(const QMouseEvent* mouse) {
         pressedAt_ = extends ? selection().anchor : place;
     }
     if (extends && place != pressedAt_) {
-        edit_->setSelection(pressedAt_, place - pressedAt_);
+        field_->setSelection(pressedAt_, place - pressedAt_);
     } else {
-        edit_->setCursorPosition(place);
+        field_->setCursorPosition(place);
     }
     return true;
 }
 
 void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
-    QMenu* menu = edit_->createStandardContextMenu();
-    const bool editable = !edit_->isReadOnly();
-    const bool selected = edit_->hasSelectedText();
+    QMenu* menu = field_->createStandardContextMenu();
+    const bool editable = !field_->isReadOnly();
+    const bool selected = field_->hasSelectedText();
     if (ownHistory_) {
         takeOverAction(menu, "edit-undo", "&Undo", editable && history_.canUndo(),
                        [this] { undo(); });
@@ -293,13 +284,13 @@ void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
         takeOverAction(menu, "edit-paste", "&Paste", !pasted.isEmpty(),
                        [this] { replaceSelection(QGuiApplication::clipboard()->text()); });
     }
-    if (hidden() || takesEdit(0)) {
+    if (shortened_->isShortened() || takesEdit(0)) {
         takeOverAction(menu, "edit-cut", "Cu&t", selected && editable,
                        [this] { copySelection(true); });
         takeOverAction(menu, "edit-delete", "Delete", selected && editable,
                        [this] { replaceSelection(QString()); });
     }
-    if (hidden()) {
+    if (shortened_->isShortened()) {
         takeOverAction(menu, "edit-copy", "&Copy", selected, [this] { copySelection(false); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -319,63 +310,21 @@ void LargeTextFilter::takeOverAction(QMenu* menu, const char* name, const char* 
 }
 
 bool LargeTextFilter::takesEdit(qsizetype inserted, bool replacesSelection) const {
-    const qsizetype selected = edit_->selectionLength();
+    const qsizetype selected = field_->selectionLength();
     // An edit that takes the text past what the field lays out is made here too, so that the
     // field's own history comes over with it rather than being left behind.
-    const qsizetype after = edit_->text().size() - (replacesSelection ? selected : 0) + inserted;
-    return ownHistory_ || inserted > kLargeEdit || selected > kLargeEdit || after > kLongestLaidOut;
-}
-
-LargeTextFilter* LargeTextFilter::of(const QObject* field) {
-    for (QObject* child : field->children()) {
-        if (auto* filter = dynamic_cast<LargeTextFilter*>(child)) {
-            return filter;
-        }
-    }
-    return nullptr;
-}
-
-bool LargeTextFilter::shortened() const {
-    return hidden();
-}
-
-QString LargeTextFilter::shownText() const {
-    return summary_->text();
-}
-
-int LargeTextFilter::shownPlaceAt(const QPoint& at) const {
-    QTextLayout layout(summary_->text(), summary_->font());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    const int x = summary_->mapFrom(edit_, at).x() - summary_->contentsRect().left();
-    return line.xToCursor(x);
-}
-
-QRect LargeTextFilter::shownCharacterRect(int place) const {
-    QTextLayout layout(summary_->text(), summary_->font());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    const int left = int(line.cursorToX(place));
-    const int right = int(line.cursorToX(place + 1));
-    const QRect box = summary_->contentsRect();
-    const int height = summary_->fontMetrics().height();
-    const QRect inLabel(box.left() + left, box.center().y() - height / 2, right - left, height);
-    return inLabel.translated(summary_->pos());
-}
-
-bool LargeTextFilter::hidden() const {
-    return edit_->echoMode() != QLineEdit::Normal;
+    const qsizetype after = field_->text().size() - (replacesSelection ? selected : 0) + inserted;
+    return ownHistory_ || inserted > kLargeEdit || selected > kLargeEdit ||
+           after > ShortenedFieldText::kLongestLaidOut;
 }
 
 EditHistory::Selection LargeTextFilter::selection() const {
-    const int cursor = edit_->cursorPosition();
-    if (!edit_->hasSelectedText()) {
+    const int cursor = field_->cursorPosition();
+    if (!field_->hasSelectedText()) {
         return {cursor, cursor};
     }
-    const int start = edit_->selectionStart();
-    const int end = start + edit_->selectionLength();
+    const int start = field_->selectionStart();
+    const int end = start + field_->selectionLength();
     return {cursor == start ? end : start, cursor};
 }
 
@@ -392,11 +341,11 @@ void LargeTextFilter::removeRange(qsizetype from, qsizetype to) {
 }
 
 void LargeTextFilter::copySelection(bool cut) {
-    if (!edit_->hasSelectedText()) {
+    if (!field_->hasSelectedText()) {
         return;
     }
-    QGuiApplication::clipboard()->setText(edit_->selectedText());
-    if (cut && !edit_->isReadOnly()) {
+    QGuiApplication::clipboard()->setText(field_->selectedText());
+    if (cut && !field_->isReadOnly()) {
         replaceSelection(QString());
     }
 }
@@ -406,7 +355,7 @@ void LargeTextFilter::edit(const std::vector<EditHistory::Replacement>& replacem
     if (!ownHistory_) {
         adoptFieldHistory();
     }
-    show(history_.edit(edit_->text(), replacements, selection(), after, typing), after);
+    putText(history_.edit(field_->text(), replacements, selection(), after, typing), after);
 }
 
 void LargeTextFilter::adoptFieldHistory() {
@@ -414,20 +363,20 @@ void LargeTextFilter::adoptFieldHistory() {
         QString text;
         Selection selection;
     };
-    showing_ = true;
-    std::vector<State> states{{edit_->text(), selection()}};
-    while (edit_->isUndoAvailable()) {
-        edit_->undo();
-        states.push_back({edit_->text(), selection()});
+    putting_ = true;
+    std::vector<State> states{{field_->text(), selection()}};
+    while (field_->isUndoAvailable()) {
+        field_->undo();
+        states.push_back({field_->text(), selection()});
     }
     for (std::size_t i = 1; i < states.size(); ++i) {
-        edit_->redo();
+        field_->redo();
     }
-    showing_ = false;
+    putting_ = false;
     // The field may have left the selection elsewhere on its way back.
     const Selection now = states.front().selection;
-    edit_->setSelection(now.anchor, now.cursor - now.anchor);
-    seen_ = edit_->text();
+    field_->setSelection(now.anchor, now.cursor - now.anchor);
+    seen_ = field_->text();
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         history_.recordChange(states[i].text, states[i - 1].text, states[i].selection,
                               states[i - 1].selection);
@@ -437,38 +386,35 @@ void LargeTextFilter::adoptFieldHistory() {
 
 void LargeTextFilter::undo() {
     if (history_.canUndo()) {
-        const auto [text, selection] = history_.undo(edit_->text());
-        show(text, selection);
+        const auto [text, selection] = history_.undo(field_->text());
+        putText(text, selection);
     }
 }
 
 void LargeTextFilter::redo() {
     if (history_.canRedo()) {
-        const auto [text, selection] = history_.redo(edit_->text());
-        show(text, selection);
+        const auto [text, selection] = history_.redo(field_->text());
+        putText(text, selection);
     }
 }
 
-void LargeTextFilter::show(const QString& text, Selection selection) {
-    showing_ = true;
-    // The echo mode must change before the text arrives, or QLineEdit lays it out once more.
-    if (text.size() > kLongestLaidOut) {
-        edit_->setEchoMode(QLineEdit::NoEcho);
-    }
-    edit_->setText(text);
+void LargeTextFilter::putText(const QString& text, Selection selection) {
+    putting_ = true;
+    shortened_->prepare(text);
+    field_->setText(text);
     if (selection.anchor == selection.cursor) {
-        edit_->setCursorPosition(selection.cursor);
+        field_->setCursorPosition(selection.cursor);
     } else {
-        edit_->setSelection(selection.anchor, selection.cursor - selection.anchor);
+        field_->setSelection(selection.anchor, selection.cursor - selection.anchor);
     }
-    showing_ = false;
-    seen_ = edit_->text();
+    putting_ = false;
+    seen_ = field_->text();
 }
 
 void LargeTextFilter::noticeChange() {
-    const QString now = edit_->text();
+    const QString now = field_->text();
     const QString before = std::exchange(seen_, now);
-    if (showing_ || (!ownHistory_ && now.size() <= kLongestLaidOut)) {
+    if (putting_ || (!ownHistory_ && now.size() <= ShortenedFieldText::kLongestLaidOut)) {
         return;
     }
     // Some edit of the field's own, by a key this filter leaves to it or by a program such as a
@@ -478,45 +424,4 @@ void LargeTextFilter::noticeChange() {
     ownHistory_ = true;
 }
 
-void LargeTextFilter::showText() {
-    const QString& text = edit_->text();
-    if (text.size() > kLongestLaidOut) {
-        if (edit_->echoMode() == QLineEdit::Normal) {
-            edit_->setEchoMode(QLineEdit::NoEcho);
-        }
-        summary_->setText(shortenedText(text));
-        // Wide enough for the whole summary, the length at its end above all; the dialog grows
-        // with the field.
-        const int needed = edit_->width() - summaryBox().width() +
-                           summary_->fontMetrics().horizontalAdvance(summary_->text()) + 2;
-        edit_->setMinimumWidth(qMax(plainMinimumWidth_, needed));
-        summary_->setGeometry(summaryBox());
-        summary_->show();
-    } else if (edit_->echoMode() == QLineEdit::NoEcho) {
-        summary_->hide();
-        edit_->setMinimumWidth(plainMinimumWidth_);
-        edit_->setEchoMode(QLineEdit::Normal);
-    }
-}
-
-/// The field's frame and background without its text, which the summary label shows.
-void LargeTextFilter::paintFrame() {
-    QStyleOptionFrame panel;
-    panel.initFrom(edit_);
-    panel.rect = edit_->contentsRect();
-    panel.lineWidth = edit_->hasFrame()
-                          ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit_)
-                          : 0;
-    panel.midLineWidth = 0;
-    panel.state |= QStyle::State_Sunken;
-    if (edit_->isReadOnly()) {
-        panel.state |= QStyle::State_ReadOnly;
-    }
-    QPainter painter(edit_);
-    edit_->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit_);
-}
-
-/// Where the field's own text would be: inside the frame, past the text margins.
-QRect LargeTextFilter::summaryBox() const {
-    return edit_->rect().marginsRemoved(edit_->textMargins()).adjusted(3, 1, -3, -1);
-}
+} // namespace zintrova

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace zintrova {
+
 namespace {
 
 // The prover sits beside the program in the build tree and, on Windows, once installed; on
@@ -37,18 +39,20 @@ std::filesystem::path findProver() {
 
 } // namespace
 
+} // namespace zintrova
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // No display name: on X11 Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("zintrova95"));
     QApplication::setApplicationVersion(QStringLiteral(ZINTROVA_VERSION));
-    QApplication::setWindowIcon(programIcon());
+    QApplication::setWindowIcon(zintrova::programIcon());
     // Lets the desktop match the running window to its launcher entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zintrova95.Zintrova95"));
-    zintrova::UseProver(findProver());
+    zintrova::UseProver(zintrova::findProver());
 
-    QtServices services;
-    Program program(services);
+    zintrova::QtServices services;
+    zintrova::Program program(services);
     program.showMainWindow();
     return QApplication::exec();
 }

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace zintrova {
+
 namespace {
 
 QSize frameExtra(const QWidget* window) {
@@ -17,11 +19,6 @@ OuterPlacement::OuterPlacement(QWidget* window, Design design)
     : QObject(window), window_(window), design_(std::move(design)) {
     setObjectName(QStringLiteral("outerPlacement"));
     window->installEventFilter(this);
-    placeAsDesigned();
-}
-
-void OuterPlacement::setDesign(Design design) {
-    design_ = std::move(design);
     placeAsDesigned();
 }
 
@@ -79,13 +76,4 @@ void OuterPlacement::place(const QSize& frame) {
     window_->move(placed_.outer.topLeft());
 }
 
-void placeWindow(QWidget* window, const QRect& outer, const QSize& minimumClient) {
-    const auto fixed = [outer, minimumClient] { return OuterDesign{outer, minimumClient}; };
-    auto* placement = window->findChild<OuterPlacement*>(QStringLiteral("outerPlacement"),
-                                                         Qt::FindDirectChildrenOnly);
-    if (placement) {
-        placement->setDesign(fixed);
-    } else {
-        new OuterPlacement(window, fixed);
-    }
-}
+} // namespace zintrova

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace zintrova {
+
 /// Where a top-level window is designed to stand: its outer rectangle, frame included, and the
 /// smallest client area that holds its controls.
 struct OuterDesign {
@@ -34,9 +36,6 @@ class OuterPlacement : public QObject {
     /// on screen.
     OuterPlacement(QWidget* window, Design design);
 
-    /// Places the window again, as `design` gives it from now on.
-    void setDesign(Design design);
-
   signals:
     /// The window accepted a close and is about to go; its own answer to the close is complete.
     void closing();
@@ -58,6 +57,4 @@ class OuterPlacement : public QObject {
     bool placedWhenShown_ = false;
 };
 
-/// Places the window at a fixed outer rectangle, through its OuterPlacement, made on the first
-/// call.
-void placeWindow(QWidget* window, const QRect& outer, const QSize& minimumClient);
+} // namespace zintrova

@@ -1,8 +1,9 @@
 #include "windows/prime_check_window.hpp"
 
+#include "windows/fonts.hpp"
 #include "windows/identity.hpp"
-#include "windows/layout.hpp"
 #include "windows/outer_placement.hpp"
+#include "windows/twips.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+
+namespace zintrova {
 
 namespace {
 
@@ -238,3 +241,5 @@ void PrimeCheckWindow::viewList() {
         tell(reason);
     }
 }
+
+} // namespace zintrova

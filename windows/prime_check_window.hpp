@@ -1,7 +1,7 @@
 #pragma once
 
-#include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/prime_list/prime_list.hpp"
+#include "arithmetic/verdict/primality.hpp"
 #include "windows/background_job.hpp"
 #include "windows/services.hpp"
 
@@ -13,6 +13,9 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QTimer;
+
+namespace zintrova {
+
 struct OuterDesign;
 
 /// The working window: the two command buttons and the File menu.
@@ -67,8 +70,8 @@ class PrimeCheckWindow : public QMainWindow {
     /// Asks the running work to stop. A verdict that still comes is not shown; a list that was
     /// complete before the stop took hold is in place, and is told as written.
     void cancelWork();
-    void finishCheck(const QString& typed, zintrova::Verdict verdict);
-    void finishGenerate(const zintrova::ListResult& result);
+    void finishCheck(const QString& typed, Verdict verdict);
+    void finishGenerate(const ListResult& result);
 
     Services& services_;
     QPushButton* cmdGenerate_ = nullptr;
@@ -80,5 +83,7 @@ class PrimeCheckWindow : public QMainWindow {
     QTimer* workDelay_ = nullptr;
     std::filesystem::path listPath_;
     // Last member: it stops and waits for the work before anything the work reports to goes.
-    zintrova::BackgroundJob job_{this};
+    BackgroundJob job_{this};
 };
+
+} // namespace zintrova

@@ -10,11 +10,9 @@
 #include <QPushButton>
 #include <filesystem>
 
-namespace {
+namespace zintrova {
 
-using zintrova::EntryOutcome;
-using zintrova::ListResult;
-using zintrova::Verdict;
+namespace {
 
 /// The sentence about an earlier list, where there is one to speak of.
 QString earlierListSentence(const ListResult& result) {
@@ -52,7 +50,7 @@ void PrimeCheckWindow::runCheckCommand() {
         QStringLiteral(
             "Which number do you wish to check for primality? (Enter number without commas)"));
     const std::string text = typed.toStdString();
-    const zintrova::EntryDecision entry = zintrova::ApplyCheckRules(text);
+    const EntryDecision entry = ApplyCheckRules(text);
     if (!acceptOrExplainRefusal(
             services_, this, entry.outcome,
             QStringLiteral("I said NOT to use commas!  Is that asking too much?"),
@@ -68,7 +66,7 @@ void PrimeCheckWindow::runCheckCommand() {
     showWorkIfSlow();
     job_.start(
         [this, text](std::stop_token stop) {
-            return zintrova::JudgeNumber(text, stop, [this](double done) {
+            return JudgeNumber(text, stop, [this](double done) {
                 job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
             });
         },
@@ -101,7 +99,7 @@ void PrimeCheckWindow::finishCheck(const QString& typed, Verdict verdict) {
             this,
             QStringLiteral("That number is too long to check.  Please enter a number of at most "
                            "%1 digits.")
-                .arg(zintrova::kMaxCheckDigits),
+                .arg(kMaxCheckDigits),
             MessageStyle::Exclamation);
         break;
     case Verdict::Stopped:
@@ -119,7 +117,7 @@ void PrimeCheckWindow::runGenerateCommand() {
                              "for upper bounds > 10000)  These numbers will be saved to "
                              "primes.txt.  Note that commas should not be included in your "
                              "input."));
-    const zintrova::EntryDecision entry = zintrova::ApplyGenerateRules(typed.toStdString());
+    const EntryDecision entry = ApplyGenerateRules(typed.toStdString());
     if (!acceptOrExplainRefusal(
             services_, this, entry.outcome,
             QStringLiteral("Look...am I asking too much when I request that you not use "
@@ -135,7 +133,7 @@ void PrimeCheckWindow::runGenerateCommand() {
     const double bound = entry.value;
     job_.start(
         [this, folder, bound](std::stop_token stop) {
-            return zintrova::WritePrimeList(folder, bound, stop, [this](double done) {
+            return WritePrimeList(folder, bound, stop, [this](double done) {
                 job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
             });
         },
@@ -190,3 +188,5 @@ void PrimeCheckWindow::finishGenerate(const ListResult& result) {
     }
     restoreButtons();
 }
+
+} // namespace zintrova

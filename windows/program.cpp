@@ -3,6 +3,8 @@
 #include "windows/credit_window.hpp"
 #include "windows/prime_check_window.hpp"
 
+namespace zintrova {
+
 Program::Program(Services& services) : services_(services) {}
 
 Program::~Program() {
@@ -67,3 +69,5 @@ PrimeCheckWindow* Program::mainWindow() const {
 CreditWindow* Program::creditWindow() const {
     return credits_;
 }
+
+} // namespace zintrova

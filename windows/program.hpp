@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+namespace zintrova {
+
 class CreditWindow;
 class PrimeCheckWindow;
 class Services;
@@ -34,3 +36,5 @@ class Program {
     QPointer<PrimeCheckWindow> main_;
     QPointer<CreditWindow> credits_;
 };
+
+} // namespace zintrova

@@ -2,6 +2,7 @@
 
 #include "windows/desktop_opener.hpp"
 #include "windows/identity.hpp"
+#include "windows/large_text_accessible.hpp"
 #include "windows/large_text_filter.hpp"
 #include "windows/wrapping_text.hpp"
 
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <limits>
+
+namespace zintrova {
 
 namespace {
 
@@ -39,9 +42,10 @@ QString QtServices::askText(QWidget* parent, const QString& prompt) {
         label->setWordWrap(true);
     }
     // QLineEdit stops at 32,767 characters by default and drops the rest of a paste without a word.
-    if (auto* edit = dialog.findChild<QLineEdit*>()) {
-        edit->setMaxLength(std::numeric_limits<int>::max());
-        new LargeTextFilter(edit);
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        field->setMaxLength(std::numeric_limits<int>::max());
+        new LargeTextFilter(field);
+        LargeTextAccessible::install(field);
     }
     if (dialog.exec() != QDialog::Accepted) {
         return QString();
@@ -94,3 +98,5 @@ void QtServices::endProgram() {
     // exit() rather than quit(): quit() first asks every window to close, and Exit asks nothing.
     QCoreApplication::exit(0);
 }
+
+} // namespace zintrova

@@ -2,6 +2,8 @@
 
 #include "windows/services.hpp"
 
+namespace zintrova {
+
 /// The services as the desktop provides them through Qt.
 class QtServices : public Services {
   public:
@@ -12,3 +14,5 @@ class QtServices : public Services {
                       std::function<void(const QString&)> failedLater) override;
     void endProgram() override;
 };
+
+} // namespace zintrova

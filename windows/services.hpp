@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace zintrova {
+
 /// The two looks of a message; the values are the classic message-box style numbers.
 enum class MessageStyle { Plain = 0, Exclamation = 48 };
 
@@ -51,3 +53,5 @@ inline QString shownPath(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
 }
+
+} // namespace zintrova

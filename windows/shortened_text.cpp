@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace zintrova {
+
 namespace {
 
 /// How many characters of each end a shortened text shows: none when it is shown whole.
@@ -38,21 +40,22 @@ QString shortenedText(const QString& text, qsizetype longest, qsizetype atEachEn
            QStringLiteral(" (%1 characters)").arg(length);
 }
 
-qsizetype placeInText(const QString& text, qsizetype shownPlace, qsizetype longest,
+qsizetype placeInText(const QString& text, qsizetype shortenedPlace, qsizetype longest,
                       qsizetype atEachEnd) {
     const Ends ends = shownEnds(text, longest, atEachEnd);
     if (ends.head == 0) {
-        return std::clamp<qsizetype>(shownPlace, 0, text.size());
+        return std::clamp<qsizetype>(shortenedPlace, 0, text.size());
     }
-    if (shownPlace <= ends.head) {
-        return std::max<qsizetype>(shownPlace, 0);
+    if (shortenedPlace <= ends.head) {
+        return std::max<qsizetype>(shortenedPlace, 0);
     }
     // Past the ellipsis, one place on.
-    const qsizetype intoTail = shownPlace - ends.head - 1;
+    const qsizetype intoTail = shortenedPlace - ends.head - 1;
     return text.size() - ends.tail + std::min(intoTail, ends.tail);
 }
 
-qsizetype placeShown(const QString& text, qsizetype place, qsizetype longest, qsizetype atEachEnd) {
+qsizetype placeInShortened(const QString& text, qsizetype place, qsizetype longest,
+                           qsizetype atEachEnd) {
     const Ends ends = shownEnds(text, longest, atEachEnd);
     if (ends.head == 0) {
         return std::clamp<qsizetype>(place, 0, text.size());
@@ -63,3 +66,5 @@ qsizetype placeShown(const QString& text, qsizetype place, qsizetype longest, qs
     const qsizetype tailStart = text.size() - ends.tail;
     return ends.head + 1 + std::clamp<qsizetype>(place - tailStart, 0, ends.tail);
 }
+
+} // namespace zintrova

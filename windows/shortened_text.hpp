@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zintrova {
+
 /// Texts up to this many characters are shown whole: laying out a pasted megabyte in a message
 /// kept the window from answering for half a minute.
 constexpr qsizetype kLongestShownWhole = 200;
@@ -14,13 +16,15 @@ QString shortenedText(const QString& text, qsizetype longest = kLongestShownWhol
                       qsizetype atEachEnd = 10);
 
 /// The place in the text that a place in its shortened form stands for: a place in either end
-/// is that place in the text, the ellipsis stands for the hidden middle (its left side for the
+/// is that place in the text, the ellipsis stands for the left-out middle (its left side for the
 /// end of the first part, its right side for the start of the last), and the length after it for
 /// the text's end.
-qsizetype placeInText(const QString& text, qsizetype shownPlace,
+qsizetype placeInText(const QString& text, qsizetype shortenedPlace,
                       qsizetype longest = kLongestShownWhole, qsizetype atEachEnd = 10);
 
-/// The place in the shortened form where a place in the text is seen: one in the hidden middle,
+/// The place in the shortened form where a place in the text is seen: one in the left-out middle,
 /// just after the ellipsis.
-qsizetype placeShown(const QString& text, qsizetype place, qsizetype longest = kLongestShownWhole,
-                     qsizetype atEachEnd = 10);
+qsizetype placeInShortened(const QString& text, qsizetype place,
+                           qsizetype longest = kLongestShownWhole, qsizetype atEachEnd = 10);
+
+} // namespace zintrova

@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <limits>
 
+namespace zintrova {
+
 namespace {
 
 QString withLineSeparators(QString text) {
@@ -79,3 +81,5 @@ int widestMessageLine(const QWidget* parent) {
     const int available = screen ? screen->availableGeometry().width() : 640;
     return qMax(120, qMin(available / 2, available - 160));
 }
+
+} // namespace zintrova

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace zintrova {
+
 /// A message text that wraps between words where it can and anywhere where it must. A plain
 /// QLabel only breaks between words, so a long run of digits ran past the edge of the box and
 /// of the screen. Line breaks show as the user typed or pasted them: CR LF, lone CR and lone LF
@@ -29,3 +31,5 @@ class WrappingText : public QLabel {
 /// The widest a message's text may be beside `parent`: half the screen, as the classic message
 /// box keeps it, and never so wide that the box with its icon and margins leaves the screen.
 int widestMessageLine(const QWidget* parent);
+
+} // namespace zintrova

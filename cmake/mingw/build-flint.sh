@@ -3,29 +3,21 @@
 # packages at the versions the machine's libmpfr-dev and libflint-dev come from, against the GMP
 # at GMP_PREFIX, into a cache folder that later runs reuse. Prints the install prefix on the last
 # line of its output.
-#   build-flint.sh [--cached] GMP_PREFIX [CACHE_DIR]
+#   build-flint.sh [--cached] CACHE_DIR GMP_PREFIX
 # With --cached it only says, by its exit status, whether the cache has it. Building needs a
 # deb-src line for apt (dev.sh adds one).
 set -euo pipefail
-cached_only=false
-if [ "${1:-}" = --cached ]; then
-    cached_only=true
-    shift
+# Before the cache's lock is taken, so a call without the GMP leaves nothing in the cache.
+if (($# < 2)) || { [ "$1" = --cached ] && (($# < 3)); }; then
+    echo "usage: $0 [--cached] CACHE_DIR GMP_PREFIX" >&2
+    exit 2
 fi
-gmp=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/cache.sh"
 flint_version=$(dpkg-query -W -f='${source:Version}' libflint-dev)
 mpfr_version=$(dpkg-query -W -f='${source:Version}' libmpfr-dev)
-cache_prefix "${2:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}" flint-mingw \
-    "$flint_version+mpfr$mpfr_version" "$0" "$here/cache.sh" "$here/flint-sources.txt" \
-    <(echo "$gmp")
-if cache_complete; then
-    echo "$prefix"
-    exit 0
-fi
-$cached_only && exit 1
-cache_begin
+cache_enter flint-mingw "$flint_version+mpfr$mpfr_version" "$here/flint-sources.txt" -- "$@"
+gmp=${args[0]}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$partial"' EXIT

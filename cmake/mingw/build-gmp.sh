@@ -2,26 +2,14 @@
 # Builds GMP for MinGW-w64 from Debian's own source package, at the version the machine's
 # libgmp-dev comes from, into a cache folder that later runs reuse. Debian packages no GMP for
 # MinGW. Prints the install prefix on the last line of its output.
-#   build-gmp.sh [--cached] [CACHE_DIR]
+#   build-gmp.sh [--cached] CACHE_DIR
 # With --cached it only says, by its exit status, whether the cache has it. Building needs a
 # deb-src line for apt (dev.sh adds one) and m4.
 set -euo pipefail
-cached_only=false
-if [ "${1:-}" = --cached ]; then
-    cached_only=true
-    shift
-fi
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/cache.sh"
 version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
-cache_prefix "${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}" gmp-mingw "$version" \
-    "$0" "$here/cache.sh"
-if cache_complete; then
-    echo "$prefix"
-    exit 0
-fi
-$cached_only && exit 1
-cache_begin
+cache_enter gmp-mingw "$version" -- "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$partial"' EXIT
@@ -43,6 +31,5 @@ make install >&2
 # The licences travel with every copy of a program linked against it, as Debian recorded them.
 mkdir -p "$partial/notices/gmp"
 cp COPYING* README debian/copyright "$partial/notices/gmp/"
-printf '%s\n' "$(sed -n 's/^AC_INIT(\[GNU MP\], *GMP_VERSION.*//p' configure.ac)" >/dev/null
 dpkg-parsechangelog -l debian/changelog -S Version >"$partial/notices/gmp/debian-version"
 cache_finish

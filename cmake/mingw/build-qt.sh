@@ -4,27 +4,16 @@
 # MinGW. Only what the program and its tests need is built: Core, Gui, Widgets without the widgets
 # it never shows, Test, and the windows, offscreen and minimal platform plugins. Prints the
 # install prefix on the last line.
-#   build-qt.sh [--cached] [CACHE_DIR]
+#   build-qt.sh [--cached] CACHE_DIR
 # With --cached it only says, by its exit status, whether the cache has it. Building needs a
 # deb-src line for apt (dev.sh adds one), the host Qt tools (qt6-base-dev) and about 3 GB of
 # scratch space for up to half an hour.
 set -euo pipefail
-cached_only=false
-if [ "${1:-}" = --cached ]; then
-    cached_only=true
-    shift
-fi
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/cache.sh"
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-cache_prefix "${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zintrova95}" qt6-mingw "$version" \
-    "$0" "$here/cache.sh" "$here/toolchain-for-qt.cmake" "$here/record-qt-notices.py"
-if cache_complete; then
-    echo "$prefix"
-    exit 0
-fi
-$cached_only && exit 1
-cache_begin
+cache_enter qt6-mingw "$version" "$here/toolchain-for-qt.cmake" "$here/record-qt-notices.py" \
+    -- "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qt6-mingw.XXXXXX")
 trap 'rm -rf "$work" "$partial"' EXIT
@@ -70,7 +59,6 @@ cmake -S src -B build -G Ninja -Wno-dev \
     -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
     -DFEATURE_textodfwriter=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF \
     -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF >&2
-${ZINTROVA_QT_CONFIGURE_ONLY:+exit 0}
 ninja -C build -j"$(nproc)" >&2
 cmake --install build >&2
 # What the program's notices are made of, kept from the sources that were built: Qt's licences,

@@ -21,7 +21,8 @@ Zintrova '95 contains libraries of others, each under its own licence: Qt, GMP a
 the GNU Lesser General Public License version 3, FLINT under the GNU Lesser General Public
 License version 2.1 or later, and the MinGW-w64 and GCC runtimes under theirs. Their notices
 and full licence texts are installed beside the program, in THIRD-PARTY-NOTICES.txt, and are in
-the portable zip as well.
+the portable zip as well. The exact sources, and how to rebuild the program against a modified
+copy of any of these libraries, are described in docs/relinking.md in the program's sources.
 ")
 
 set(CPACK_GENERATOR NSIS ZIP)

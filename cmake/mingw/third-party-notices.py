@@ -245,8 +245,8 @@ def main():
            "Each is named with its version and licence, then given with its copyright and\n"
            "notice; the full licence texts follow at the end. The program's own licence is in\n"
            "LICENSE.txt. The exact sources, and how to rebuild the program against a modified\n"
-           "copy of any of these libraries, are described in the program's README, in the\n"
-           "section on building the Windows program.\n\nComponents:\n"]
+           "copy of any of these libraries, are described in docs/relinking.md in the\n"
+           "program's sources.\n\nComponents:\n"]
     out += [f"  {line}\n" for line, _ in notices.components]
     out.append("\n")
     out += [body for _, body in notices.components if body]

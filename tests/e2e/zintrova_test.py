@@ -293,11 +293,11 @@ class Zintrova:
         field = dialog.find("text")
         shortened = len(text) > LONGEST_LAID_OUT
         # Too long to lay out: the field shows the text's ends and length, and reads as it shows.
-        summary = f"{text[:10]}{ELLIPSIS}{text[-10:]} ({len(text):,} characters)"
+        shortened_form = f"{text[:10]}{ELLIPSIS}{text[-10:]} ({len(text):,} characters)"
 
         def pasted():
             if shortened:
-                return field.text() == summary
+                return field.text() == shortened_form
             return field.obj.queryText().characterCount == len(text)
 
         data = text.encode()
@@ -331,8 +331,8 @@ class Zintrova:
                 for node in read_tree(field.obj).find_all("label")
                 if node.showing and node.name
             ]
-            if shown != [summary]:
-                raise CaseFailure(f"the field shows {shown!r}, not {summary!r}")
+            if shown != [shortened_form]:
+                raise CaseFailure(f"the field shows {shown!r}, not {shortened_form!r}")
             # A field that echoes nothing is what Qt would take for a password.
             role = field.obj.getRoleName()
             if role != "text":

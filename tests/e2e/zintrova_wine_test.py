@@ -367,9 +367,10 @@ def case_cancel_stops_a_check(z):
 
 
 def running_provers():
-    """The provers running on this machine, as ps shows Wine's processes: by their command."""
+    """The Windows provers running on this machine, as ps shows Wine's processes: by their
+    command. A Linux prover (another test's, a benchmark's) is not the one under test."""
     shown = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
-    return [line for line in shown.splitlines() if "zintrova95-prover" in line]
+    return [line for line in shown.splitlines() if "zintrova95-prover.exe" in line]
 
 
 def proof_prime():

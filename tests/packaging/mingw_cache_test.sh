@@ -3,9 +3,10 @@
 # the first killed in the middle of its build: the second waits its turn, then builds, and leaves
 # one whole tree that later runs find; nothing half-built is ever taken for finished.
 #
-# The builder here is a stand-in that goes through cache.sh exactly as build-gmp.sh and
-# build-qt.sh do, but whose "build" is a few files written slowly: what is under test is the
-# cache's protocol, and the real libraries take minutes to build (dev.sh has just built them).
+# The builder here is a stand-in that goes through cache.sh exactly as build-gmp.sh,
+# build-qt.sh and build-flint.sh do, but whose "build" is a few files written slowly: what is
+# under test is the cache's protocol, and the real libraries take minutes to build (dev.sh has
+# just built them).
 #   mingw_cache_test.sh CACHE_SH WORK_DIR
 set -euo pipefail
 cache_sh=$1
@@ -34,13 +35,8 @@ wait_for() { # SECONDS WHAT COMMAND...
 cat >"$builder" <<STAND_IN
 #!/usr/bin/env bash
 set -euo pipefail
-cached_only=false
-if [ "\${1:-}" = --cached ]; then cached_only=true; shift; fi
 . "$cache_sh"
-cache_prefix "\$1" stand-in 1.0 "\$0"
-if cache_complete; then echo "\$prefix"; exit 0; fi
-\$cached_only && exit 1
-cache_begin
+cache_enter stand-in 1.0 -- "\$@"
 trap 'rm -rf "\$partial"' EXIT
 mkdir -p "\$partial/lib" "\$partial/include"
 echo half >"\$partial/lib/libstand-in.a"

@@ -6,8 +6,8 @@
 
 namespace zintrova::test {
 
-/// The text quoted for a failure message, with control and non-ASCII bytes as \xNN and long
-/// texts shortened, so a failing row can be recognised.
+/// The text quoted for a failure message, with control and non-ASCII bytes as \xNN and a long
+/// text cut after its first 60 bytes, so a failing row can be recognised.
 inline std::string Shown(std::string_view text) {
     std::string shown = "\"";
     const std::size_t limit = 60;

@@ -1,7 +1,8 @@
 #include "tests/support/modal_guard.hpp"
 #include "windows/credit_window.hpp"
-#include "windows/layout.hpp"
+#include "windows/fonts.hpp"
 #include "windows/maker.hpp"
+#include "windows/twips.hpp"
 
 #include <QFile>
 #include <QLabel>
@@ -10,6 +11,10 @@
 #include <QtTest>
 #include <memory>
 
+using zintrova::CreditWindow;
+using zintrova::legacyFont;
+using zintrova::logicalDpi;
+using zintrova::textFits;
 using zintrova::test::ModalGuard;
 
 class CreditWindowTest : public QObject {
@@ -56,7 +61,7 @@ void CreditWindowTest::windowDesign() {
 
     const QString caption = window_->windowTitle();
     QCOMPARE(caption.left(9), QString(9, QLatin1Char(' ')));
-    QCOMPARE(caption.mid(9), QString::fromUtf8(maker::kNotice));
+    QCOMPARE(caption.mid(9), QString::fromUtf8(zintrova::maker::kNotice));
     QVERIFY(!caption.at(9).isSpace());
 }
 
@@ -75,11 +80,11 @@ void CreditWindowTest::labelDesign_data() {
     QTest::newRow("lblDesc") << "lblDesc"
                              << "A freeware 32-bit math application designed by"
                              << QRect(72, 88, 137, 49) << 9.75 << false << false;
-    QTest::newRow("lblAuthor") << "lblAuthor" << QString::fromUtf8(maker::kName)
+    QTest::newRow("lblAuthor") << "lblAuthor" << QString::fromUtf8(zintrova::maker::kName)
                                << QRect(32, 144, 225, 25) << 17.25 << true << true;
     QTest::newRow("lblEmail") << "lblEmail"
-                              << QString::fromUtf8(maker::kEmail) + "  " +
-                                     QString::fromUtf8(maker::kWeb)
+                              << QString::fromUtf8(zintrova::maker::kEmail) + "  " +
+                                     QString::fromUtf8(zintrova::maker::kWeb)
                               << QRect(64, 176, 161, 33) << 0.0 << false << false;
 }
 
@@ -163,7 +168,7 @@ void CreditWindowTest::versionRecordCarriesTheSameNotice() {
     QFile record(QStringLiteral(ZINTROVA_VERSION_RECORD));
     QVERIFY2(record.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(record.fileName()));
     const QString text = QString::fromUtf8(record.readAll());
-    const QString notice = QString::fromUtf8(maker::kNotice);
+    const QString notice = QString::fromUtf8(zintrova::maker::kNotice);
     const QString expected[] = {
         QStringLiteral("VALUE \"Comments\", \"%1\"").arg(notice),
         QStringLiteral("VALUE \"FileVersion\", \"1.00\""),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+using zintrova::QtServices;
 using zintrova::test::QtServicesSuite;
 
 namespace {
@@ -109,7 +110,6 @@ class DesktopOpenerTest : public QtServicesSuite {
     void openInEditorLeavesTheEditorAlive();
     void openInEditorKeepsNothingOfTheEditorsWords_data();
     void openInEditorKeepsNothingOfTheEditorsWords();
-    void endProgramLeavesTheEventLoop();
 };
 
 namespace {
@@ -437,22 +437,6 @@ void DesktopOpenerTest::openInEditorKeepsNothingOfTheEditorsWords() {
     QVERIFY(measured);
     QVERIFY2(held <= 1024 * 1024, qPrintable(QString::number(held)));
     QVERIFY2(temp.contents().isEmpty(), qPrintable(temp.contents().join(QLatin1Char(' '))));
-}
-
-void DesktopOpenerTest::endProgramLeavesTheEventLoop() {
-    QWidget window;
-    window.show();
-    bool ranOn = false;
-    QTimer::singleShot(0, [&] {
-        services_.endProgram();
-        ranOn = true;
-    });
-    // A stuck loop ends the test instead of hanging it.
-    QTimer::singleShot(kWaitMs, [] { QCoreApplication::exit(99); });
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(ranOn);
-    // Nothing was asked of the window: it is still there and open.
-    QVERIFY(window.isVisible());
 }
 
 namespace {

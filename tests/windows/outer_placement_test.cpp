@@ -3,7 +3,17 @@
 #include <QCloseEvent>
 #include <QtTest>
 
+using zintrova::OuterDesign;
+using zintrova::OuterPlacement;
+
 namespace {
+
+/// Keeps the window at a fixed outer rectangle, whatever its frame.
+void placeAt(QWidget* window, const QRect& outer, const QSize& minimumClient) {
+    new OuterPlacement(window, [outer, minimumClient] {
+        return OuterDesign{outer, minimumClient};
+    });
+}
 
 /// A window that accepts or refuses a close as it is told to, and writes down that it answered.
 class AnsweringWindow : public QWidget {
@@ -27,30 +37,29 @@ class OuterPlacementTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void placeWindowMatchesTheOuterRectangle();
-    void placeWindowKeepsTheControlsInside();
+    void aFramedWindowMatchesTheOuterRectangle();
+    void anUnframedWindowKeepsTheControlsInside();
     void designIsAskedAgainOnlyWhenFirstShown();
     void onlyAnAcceptedCloseIsTold_data();
     void onlyAnAcceptedCloseIsTold();
 };
 
-void OuterPlacementTest::placeWindowMatchesTheOuterRectangle() {
+void OuterPlacementTest::aFramedWindowMatchesTheOuterRectangle() {
     const QRect outer(30, 40, 300, 200);
     QWidget window;
-    placeWindow(&window, outer, QSize(10, 10));
+    placeAt(&window, outer, QSize(10, 10));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The offscreen platform frames a window only once it is shown; placing it again then takes
-    // the frame off the client area.
+    // The offscreen platform frames a window only once it is shown; the window is placed again
+    // then, with the frame taken off the client area.
     QVERIFY(window.frameGeometry() != window.geometry());
-    placeWindow(&window, outer, QSize(10, 10));
     QCOMPARE(window.frameGeometry(), outer);
     QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
-void OuterPlacementTest::placeWindowKeepsTheControlsInside() {
+void OuterPlacementTest::anUnframedWindowKeepsTheControlsInside() {
     QWidget window;
-    placeWindow(&window, QRect(30, 40, 300, 200), QSize(320, 150));
+    placeAt(&window, QRect(30, 40, 300, 200), QSize(320, 150));
     QCOMPARE(window.size(), QSize(320, 200));
     QCOMPARE(window.pos(), QPoint(30, 40));
 }

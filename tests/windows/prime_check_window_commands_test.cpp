@@ -23,6 +23,8 @@
 #endif
 #include <system_error>
 
+using zintrova::MessageStyle;
+using zintrova::PrimeCheckWindow;
 using zintrova::test::FakeServices;
 using zintrova::test::ModalGuard;
 using zintrova::test::WindowJournal;

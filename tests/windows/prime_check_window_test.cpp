@@ -1,8 +1,8 @@
 #include "tests/support/fake_services.hpp"
 #include "tests/support/modal_guard.hpp"
 #include "tests/support/window_journal.hpp"
-#include "windows/layout.hpp"
 #include "windows/prime_check_window.hpp"
+#include "windows/twips.hpp"
 
 #include <QAction>
 #include <QFontInfo>
@@ -15,6 +15,9 @@
 #include <cmath>
 #include <memory>
 
+using zintrova::logicalDpi;
+using zintrova::MessageStyle;
+using zintrova::PrimeCheckWindow;
 using zintrova::test::FakeServices;
 using zintrova::test::ModalGuard;
 using zintrova::test::WindowJournal;

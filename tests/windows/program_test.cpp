@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+using zintrova::CreditWindow;
+using zintrova::PrimeCheckWindow;
+using zintrova::Program;
+using zintrova::QtServices;
 using zintrova::test::FakeServices;
 using zintrova::test::ModalGuard;
 

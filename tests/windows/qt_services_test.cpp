@@ -1,10 +1,18 @@
+#include "tests/support/entry_field_steps.hpp"
 #include "tests/support/qt_services_suite.hpp"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
+using zintrova::MessageStyle;
+using zintrova::test::dialogButton;
+using zintrova::test::entryField;
+using zintrova::test::kWaitMs;
 using zintrova::test::QtServicesSuite;
 
 namespace {
@@ -33,25 +41,72 @@ QLabel* shownLabel(QWidget* box) {
 
 } // namespace
 
-class MessageBoxTest : public QtServicesSuite {
+class QtServicesTest : public QtServicesSuite {
     Q_OBJECT
 
   private slots:
+    void askTextGivesTheTypedTextOnOk();
+    void askTextGivesNothingOnCancel();
+    void askTextKeepsALongPaste();
     void showMessage_data();
     void showMessage();
     void showMessageWrapsInsideTheScreen_data();
     void showMessageWrapsInsideTheScreen();
     void showMessageIsWideEnoughForItsTitle();
+    void endProgramLeavesTheEventLoop();
 };
 
-void MessageBoxTest::showMessage_data() {
+void QtServicesTest::askTextGivesTheTypedTextOnOk() {
+    const QString prompt = QStringLiteral("Which number?  (Two spaces kept)");
+    QString title;
+    QString shownPrompt;
+    QString startText = QStringLiteral("not looked at");
+    guard_->expect([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        shownPrompt = dialog->findChild<QLabel*>()->text();
+        startText = entryField(dialog)->text();
+        QVERIFY(dialogButton(dialog, QDialogButtonBox::Cancel));
+        QTest::keyClicks(entryField(dialog), QStringLiteral(" 17"));
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+
+    const QString answer = services_.askText(nullptr, prompt);
+
+    QCOMPARE(answer, QStringLiteral(" 17"));
+    QCOMPARE(title, QStringLiteral("Zintrova '95"));
+    QCOMPARE(shownPrompt, prompt);
+    QCOMPARE(startText, QString());
+}
+
+void QtServicesTest::askTextGivesNothingOnCancel() {
+    guard_->expect([](QWidget* dialog) {
+        QTest::keyClicks(entryField(dialog), QStringLiteral("91"));
+        dialogButton(dialog, QDialogButtonBox::Cancel)->click();
+    });
+    QCOMPARE(services_.askText(nullptr, QStringLiteral("Which number?")), QString());
+}
+
+void QtServicesTest::askTextKeepsALongPaste() {
+    // Well past the 32,767 characters at which a line edit stops by default.
+    const QString pasted = QString(100000, QLatin1Char('7'));
+    QGuiApplication::clipboard()->setText(pasted);
+    guard_->expect([](QWidget* dialog) {
+        entryField(dialog)->paste();
+        dialogButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    const QString answer = services_.askText(nullptr, QStringLiteral("Which number?"));
+    QCOMPARE(answer.size(), pasted.size());
+    QCOMPARE(answer, pasted);
+}
+
+void QtServicesTest::showMessage_data() {
     QTest::addColumn<MessageStyle>("style");
     QTest::addColumn<QMessageBox::Icon>("icon");
     QTest::newRow("plain") << MessageStyle::Plain << QMessageBox::NoIcon;
     QTest::newRow("exclamation") << MessageStyle::Exclamation << QMessageBox::Warning;
 }
 
-void MessageBoxTest::showMessage() {
+void QtServicesTest::showMessage() {
     QFETCH(MessageStyle, style);
     QFETCH(QMessageBox::Icon, icon);
     const QString text = QStringLiteral(" 17 is prime!  Two spaces kept.");
@@ -82,7 +137,7 @@ void MessageBoxTest::showMessage() {
     QCOMPARE(parent, &owner);
 }
 
-void MessageBoxTest::showMessageWrapsInsideTheScreen_data() {
+void QtServicesTest::showMessageWrapsInsideTheScreen_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lines");
     QTest::newRow("one short line") << QStringLiteral("17 is prime!") << 1;
@@ -93,7 +148,7 @@ void MessageBoxTest::showMessageWrapsInsideTheScreen_data() {
     QTest::newRow("a typed line break") << QStringLiteral("\r\n 13  is prime!") << 2;
 }
 
-void MessageBoxTest::showMessageWrapsInsideTheScreen() {
+void QtServicesTest::showMessageWrapsInsideTheScreen() {
     QFETCH(QString, text);
     QFETCH(int, lines);
     QWidget owner;
@@ -131,7 +186,7 @@ void MessageBoxTest::showMessageWrapsInsideTheScreen() {
     }
 }
 
-void MessageBoxTest::showMessageIsWideEnoughForItsTitle() {
+void QtServicesTest::showMessageIsWideEnoughForItsTitle() {
     int boxWidth = 0;
     QString title;
     guard_->expect([&](QWidget* dialog) {
@@ -150,5 +205,21 @@ void MessageBoxTest::showMessageIsWideEnoughForItsTitle() {
     QVERIFY2(boxWidth >= needed, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(needed)));
 }
 
-QTEST_MAIN(MessageBoxTest)
-#include "message_box_test.moc"
+void QtServicesTest::endProgramLeavesTheEventLoop() {
+    QWidget window;
+    window.show();
+    bool ranOn = false;
+    QTimer::singleShot(0, [&] {
+        services_.endProgram();
+        ranOn = true;
+    });
+    // A stuck loop ends the test instead of hanging it.
+    QTimer::singleShot(kWaitMs, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(ranOn);
+    // Nothing was asked of the window: it is still there and open.
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(QtServicesTest)
+#include "qt_services_test.moc"

@@ -1,34 +1,15 @@
-#include "windows/layout.hpp"
+#include "windows/fonts.hpp"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QWidget>
-#include <cmath>
+
+namespace zintrova {
 
 namespace {
 
 constexpr qreal kShrinkStep = 0.25;
 
 } // namespace
-
-int twipsToPixels(int twips, qreal logicalDpi) {
-    return static_cast<int>(std::lround(twips * logicalDpi / 1440.0));
-}
-
-QRect twipsToPixels(const TwipsRect& rect, qreal logicalDpi) {
-    return {twipsToPixels(rect.left, logicalDpi), twipsToPixels(rect.top, logicalDpi),
-            twipsToPixels(rect.width, logicalDpi), twipsToPixels(rect.height, logicalDpi)};
-}
-
-qreal logicalDpi(const QWidget* widget) {
-    const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
 
 QFont legacyFont(qreal points, bool bold, bool italic) {
     QFont font;
@@ -59,3 +40,5 @@ void shrinkToFit(QLabel* label, qreal minimumPoints) {
     }
     label->setFont(font);
 }
+
+} // namespace zintrova
