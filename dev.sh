@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  libgmp-dev libflint-dev libgtest-dev googletest libbenchmark-dev locales
+  libgmp-dev libflint-dev libmpfr-dev libgtest-dev googletest libbenchmark-dev locales
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
   openbox xclip x11-utils imagemagick qt6-gtk-platformtheme

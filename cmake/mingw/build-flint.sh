@@ -26,9 +26,12 @@ apt-get source --download-only "mpfr4=$mpfr_version" "flint=$flint_version" >&2
 dpkg-source -x mpfr4_*.dsc mpfr >&2
 dpkg-source -x flint_*.dsc flint >&2
 
+# MPFR's configure cannot run its test of thread-local storage for another system, and without
+# it keeps its caches (of pi, say) global: the prover's threads computing class polynomials at
+# once then corrupt each other's memory. MinGW's GCC has thread-local storage, so it is asked for.
 (
     cd mpfr
-    ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static \
+    ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static --enable-thread-safe \
         CC=x86_64-w64-mingw32-gcc-posix --with-gmp="$gmp" --prefix="$partial" >&2
     make -j"$(nproc)" >&2
     make install >&2

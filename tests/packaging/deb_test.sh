@@ -12,7 +12,7 @@ lintian --fail-on error,warning --display-info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 # qt6-qpa-plugins is named by hand: Qt loads it at run time, out of shlibdeps' sight.
-for library in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libflint17; do
+for library in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libflint17 libmpfr6; do
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" ||
         { echo "Depends lacks $library, which the program needs"; exit 1; }
 done

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mpfr.h>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -93,7 +94,7 @@ void EulerProduct(Complex& sum, const Complex& q, double logQ, mpfr_prec_t bits,
 void JInvariant(Complex& j, long a, long b, std::int64_t d, mpfr_prec_t bits, mpfr_t t1,
                 mpfr_t t2) {
     const double root = std::sqrt(static_cast<double>(-d));
-    const double logQ = -M_PI * root / static_cast<double>(a) / M_LN2;
+    const double logQ = -std::numbers::pi * root / static_cast<double>(a) / std::numbers::ln2;
     mpfr_t pi;
     mpfr_t r;
     mpfr_init2(pi, bits);
@@ -243,7 +244,8 @@ bool HilbertClassPolynomial(fmpz_poly_t h, std::int64_t d) {
     // The coefficients are near the product of the |j| ~ exp(pi sqrt|D| / a), times at most 2^h.
     double bits = 64 + 2.0 * static_cast<double>(forms.size());
     for (const Form& form : forms)
-        bits += M_PI * std::sqrt(static_cast<double>(-d)) / static_cast<double>(form.a) / M_LN2;
+        bits += std::numbers::pi * std::sqrt(static_cast<double>(-d)) /
+                static_cast<double>(form.a) / std::numbers::ln2;
     for (int attempt = 0; attempt < 3; ++attempt, bits *= 1.5)
         if (Product(h, forms, d, static_cast<mpfr_prec_t>(bits)))
             return true;

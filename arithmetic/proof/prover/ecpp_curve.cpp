@@ -214,7 +214,8 @@ bool RootOf(const fmpz_poly_t h, const mpz_class& n, gmp_randclass& random, mpz_
 bool FindCurve(const EcppStep& step, EcppCurve& curve) {
     const mpz_class& n = step.n;
     gmp_randclass random(gmp_randinit_default);
-    random.seed(n + step.d);
+    // d is small enough for a long on every system (Windows' is 32 bits).
+    random.seed(n + static_cast<long>(step.d));
     mpz_class k; // the curve y^2 = x^3 + 3k x + 2k has j = 1728 k / (1 + k)
     if (step.d != -3 && step.d != -4) {
         fmpz_poly_t h;

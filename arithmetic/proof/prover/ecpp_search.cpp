@@ -31,8 +31,12 @@ const mpz_class& TwoTo64() {
 // Below 2^64 FLINT's test is exact; above it a base-2 Fermat test sorts out nearly every
 // composite before Baillie-PSW.
 bool ProbablePrime(const mpz_class& q) {
-    if (q < TwoTo64())
-        return n_is_prime(mpz_get_ui(q.get_mpz_t())) != 0;
+    if (q < TwoTo64()) {
+        // Through FLINT's word, 64 bits everywhere: GMP's unsigned long has 32 on Windows.
+        Integer word;
+        fmpz_set_mpz(word.v, q.get_mpz_t());
+        return n_is_prime(fmpz_get_ui(word.v)) != 0;
+    }
     mpz_class power;
     const mpz_class two = 2;
     const mpz_class minusOne = q - 1;

@@ -16,6 +16,12 @@ row(318665857834031151167461);
 k = 10^8; while(!(isprime(6*k+1) && isprime(12*k+1) && isprime(18*k+1)), k++);
 row((6*k+1) * (12*k+1) * (18*k+1));
 row(randomprime([10^29, 10^30]) * randomprime([10^29, 10^30]));
+\\ a Carmichael number that is a strong pseudoprime to base 2
+row(3329793221157599479217929);
+\\ from 300 digits the elliptic-curve proof, whose certificate the prover checks before it
+\\ answers; and a composite of that length
+row(randomprime([10^319, 10^320]));
+row(randomprime([10^159, 10^160]) * randomprime([10^159, 10^160]));
 \\ a prime whose proof takes seconds, for the stop
 print("#define ZINTROVA_LONG_PRIME \"", randomprime([10^449, 10^450]), "\"");
 quit
