@@ -1,6 +1,7 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
+#include "arithmetic/proof/prover/prover_threads.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -95,6 +96,7 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 #endif
                 work.Work(true);
+                ReleaseThreadCaches();
             });
         } catch (const std::system_error&) {
             break; // the curves left are built here, after the way down

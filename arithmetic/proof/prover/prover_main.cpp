@@ -20,6 +20,7 @@
 #include <cstring>
 #include <flint/flint.h>
 #include <flint/fmpz.h>
+#include <mpfr.h>
 #include <string>
 
 #ifdef __linux__
@@ -112,6 +113,7 @@ int main(int argc, char* argv[]) {
         proof = Proof::Unknown;
     fmpz_clear(n);
     flint_cleanup_master();
+    mpfr_free_cache();
     std::puts(proof == Proof::Proven      ? "prime"
               : proof == Proof::Composite ? "composite"
                                           : "unknown");

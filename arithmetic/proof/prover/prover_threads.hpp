@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <flint/flint.h>
+#include <mpfr.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +29,13 @@ inline unsigned Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// FLINT and MPFR keep caches for each thread, which it frees as it ends; MPFR's shared ones are
+// the whole process's, freed at its end.
+inline void ReleaseThreadCaches() {
+    flint_cleanup();
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+}
+
 // How many threads share `work` independent pieces.
 inline unsigned Threads(std::size_t work) {
     const unsigned cores = Cores();
@@ -35,7 +43,7 @@ inline unsigned Threads(std::size_t work) {
 }
 
 // Runs body(t) for every t below `count`, each on a thread of its own, this one among them.
-// Each other thread frees FLINT's caches of its own as it ends. A part whose thread the system
+// Each other thread frees its caches as it ends. A part whose thread the system
 // will not start (a limit on the user's processes, say) runs here after this thread's own.
 template <typename Body> void OnThreads(unsigned count, Body body) {
     std::vector<std::thread> others;
@@ -44,7 +52,7 @@ template <typename Body> void OnThreads(unsigned count, Body body) {
         for (; started < count; ++started)
             others.emplace_back([&body, t = started] {
                 body(t);
-                flint_cleanup();
+                ReleaseThreadCaches();
             });
     } catch (const std::system_error&) {
     }
