@@ -11,8 +11,11 @@
 // certificate as PARI/GP's primecert gives it, which gp's read() takes back; "prime" only once
 // our own check has passed the certificate and the file is written.
 //
-// The proof itself is in prove.cpp, special_form.cpp and jacobi_sum_test.cpp; this file ties the
-// process to its parent and reads and answers.
+// A number longer than the prover's limit, 4,096 digits, or anything but digits, is "unknown" at
+// once; a command line it does not understand gets its usage on standard error and exit status 2.
+//
+// The proof itself is in prove.cpp, special_form.cpp, jacobi_sum_test.cpp and the ecpp files;
+// this file ties the process to its parent and reads and answers.
 
 #include "arithmetic/proof/prover/prove.hpp"
 
@@ -82,8 +85,10 @@ bool WriteCertificate(const char* path, const std::string& text) {
 
 int main(int argc, char* argv[]) {
     Options options;
-    if (!ReadOptions(argc, argv, options))
-        return 1;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fputs("usage: zintrova95-prover [PARENT_PID] [--certificate FILE] < NUMBER\n", stderr);
+        return 2;
+    }
 #ifdef __linux__
     if (!FollowParent(options.parent))
         return 1;

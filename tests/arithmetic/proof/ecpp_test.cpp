@@ -171,6 +171,7 @@ TEST_F(ProverCertificate, GpAcceptsEveryCertificateTheProverWrites) {
         EXPECT_EQ(valid[i], "1") << rows[i].first;
 }
 
+// Composites, with the probable-prime test and without it: no answer "prime", no file.
 TEST_F(ProverCertificate, CompositesGetNone) {
     const std::vector<std::string> rows = {
         // a strong pseudoprime to the first twelve prime bases
@@ -200,6 +201,26 @@ TEST_F(ProverCertificate, CompositesGetNone) {
         if (i < 5) {
             EXPECT_FALSE(prover::EcppProve(mpz_class(numbers[i]), 2));
         }
+    }
+}
+
+// A command line the prover does not understand is told on standard error, with exit status 2,
+// and nothing is proven or written.
+TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
+    for (const std::string arguments : {"--certificate", "1 2", "--certificate a --certificate"}) {
+        SCOPED_TRACE(arguments);
+        const std::string command = "echo 1000000000000000000000000000057 | " +
+                                    std::string(ZINTROVA_TEST_PROVER) + " " + arguments +
+                                    " 2>&1; echo \"status $?\"";
+        std::string output;
+        if (FILE* out = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, out) != nullptr)
+                output += buffer;
+            ::pclose(out);
+        }
+        EXPECT_EQ(output, "usage: zintrova95-prover [PARENT_PID] [--certificate FILE] < NUMBER\n"
+                          "status 2\n");
     }
 }
 
