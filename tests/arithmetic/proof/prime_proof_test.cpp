@@ -1,5 +1,6 @@
 #include "arithmetic/proof/prime_proof.hpp"
 #include "arithmetic/verdict/primality.hpp"
+#include "tests/support/ask_gp.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -24,29 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Runs gp on a script and returns what it prints, one line a value.
 std::vector<std::string> AskGp(const std::string& script) {
-    const fs::path file = fs::temp_directory_path() / ("zintrova-gp-" + std::to_string(::getpid()));
-    std::ofstream(file) << script << "\nquit\n";
-    const std::string command = std::string(ZINTROVA_TEST_GP) +
-                                " -q -f --default parisize=64M --default parisizemax=1G < " +
-                                file.string();
-    std::vector<std::string> lines;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        char buffer[8192];
-        std::string line;
-        while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
-            line += buffer;
-            if (!line.empty() && line.back() == '\n') {
-                line.pop_back();
-                lines.push_back(line);
-                line.clear();
-            }
-        }
-        ::pclose(out);
-    }
-    fs::remove(file);
-    return lines;
+    return zintrova::test::AskGp(ZINTROVA_TEST_GP, script);
 }
 
 // The processes that are still children of this one: a prover that outlived its proof.
