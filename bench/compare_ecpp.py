@@ -19,7 +19,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from proof_runs import GP, gp, prove
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 1
@@ -28,15 +29,6 @@ cores = {int(c) for c in os.environ.get("CORES", "0,1").split(",")}
 prover = os.path.join(build, "zintrova95-prover")
 if not os.access(prover, os.X_OK):
     sys.exit(f"no {prover}: build zintrova95-prover first")
-
-GP = ["gp", "-q", "-f", "--default", "parisize=64M", "--default", "parisizemax=2G",
-      "--default", "nbthreads=1"]
-
-
-def gp(script):
-    return subprocess.run(GP, input=script + "\nquit\n", capture_output=True, text=True,
-                          check=True).stdout.split()
-
 
 primes = [gp(f"setrand(1995); print(randomprime([10^{d - 1}, 10^{d}]))")[0] for d in lengths]
 folder = tempfile.mkdtemp(prefix="zintrova-ecpp-bench-")
@@ -47,18 +39,9 @@ levels = {}
 
 def ours(n):
     certificate = os.path.join(folder, f"{len(n)}.gp")
-    started = time.perf_counter()
-    child = subprocess.Popen([prover, "--certificate", certificate], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, preexec_fn=lambda: os.sched_setaffinity(0, cores))
-    child.stdin.write(n.encode() + b"\n")
-    child.stdin.close()
-    answer = child.stdout.read()
-    _, _, usage = os.wait4(child.pid, 0)
-    elapsed = time.perf_counter() - started
-    child.returncode = 0  # reaped above
-    if answer.strip() != b"prime":
-        sys.exit(f"the prover said {answer!r} of a {len(n)}-digit prime")
-    peak_kib[n] = max(peak_kib.get(n, 0), usage.ru_maxrss)
+    elapsed, peak = prove(prover, n, ["--certificate", certificate],
+                          lambda: os.sched_setaffinity(0, cores))
+    peak_kib[n] = max(peak_kib.get(n, 0), peak)
     check = gp(f'c = read("{certificate}"); print(primecertisvalid(c)); print(#c)')
     if check[0] != "1":
         sys.exit(f"gp does not accept our certificate for the {len(n)}-digit prime")

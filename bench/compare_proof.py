@@ -13,9 +13,9 @@ prover's peak memory.
 """
 import os
 import statistics
-import subprocess
 import sys
-import time
+
+from proof_runs import gp, prove
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -23,15 +23,6 @@ lengths = [int(d) for d in sys.argv[3:]] or [100, 200, 300, 500]
 prover = os.path.join(build, "zintrova95-prover")
 if not os.access(prover, os.X_OK):
     sys.exit(f"no {prover}: build zintrova95-prover first")
-
-GP = ["gp", "-q", "-f", "--default", "parisize=64M", "--default", "parisizemax=2G",
-      "--default", "nbthreads=1"]
-
-
-def gp(script):
-    return subprocess.run(GP, input=script + "\nquit\n", capture_output=True, text=True,
-                          check=True).stdout.split()
-
 
 primes = gp("setrand(1995); " + " ".join(
     f"print(randomprime([10^{d - 1}, 10^{d}]));" for d in lengths))
@@ -41,17 +32,8 @@ peak_kib = {}
 
 
 def ours(n):
-    started = time.perf_counter()
-    child = subprocess.Popen([prover], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    child.stdin.write(n.encode() + b"\n")
-    child.stdin.close()
-    answer = child.stdout.read()
-    _, _, usage = os.wait4(child.pid, 0)
-    elapsed = time.perf_counter() - started
-    child.returncode = 0  # reaped above
-    if answer.strip() != b"prime":
-        sys.exit(f"the prover said {answer!r} of a {len(n)}-digit prime")
-    peak_kib[n] = max(peak_kib.get(n, 0), usage.ru_maxrss)
+    elapsed, peak = prove(prover, n)
+    peak_kib[n] = max(peak_kib.get(n, 0), peak)
     return elapsed
 
 

@@ -3,8 +3,8 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
 #include "arithmetic/proof/prover/jacobi_sum_test.hpp"
+#include "arithmetic/proof/prover/neighbour_theorems.hpp"
 #include "arithmetic/proof/prover/prover_threads.hpp"
-#include "arithmetic/proof/prover/special_form.hpp"
 
 #include <flint/ulong_extras.h>
 #include <vector>
@@ -54,9 +54,9 @@ Proof Prove(const fmpz_t n) {
     std::vector<ulong> plus;
     if (SmallFactors(n, limit, minus, plus) == Proof::Composite)
         return Proof::Composite;
-    const Proof special = SpecialForm(n, minus, plus);
-    if (special != Proof::Unknown)
-        return special;
+    const Proof shortcut = NeighbourTheorems(n, minus, plus);
+    if (shortcut != Proof::Unknown)
+        return shortcut;
     // Random primes on two cores, the Jacobi-sum test against the elliptic-curve proof (its
     // certificate checked): 250 digits 0.37 s and 0.41 s, 300 0.64 s and 0.48 s, 500 3.6 s and
     // 2.7 s, 800 26 s and 24 s. From 300 digits on the curves are as fast or faster, and their

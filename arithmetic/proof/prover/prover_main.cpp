@@ -14,7 +14,7 @@
 // A number longer than the prover's limit, 4,096 digits, or anything but digits, is "unknown" at
 // once; a command line it does not understand gets its usage on standard error and exit status 2.
 //
-// The proof itself is in prove.cpp, special_form.cpp, jacobi_sum_test.cpp and the ecpp files;
+// The proof itself is in prove.cpp, neighbour_theorems.cpp, jacobi_sum_test.cpp and the ecpp files;
 // this file ties the process to its parent and reads and answers.
 
 #include "arithmetic/proof/prover/prove.hpp"

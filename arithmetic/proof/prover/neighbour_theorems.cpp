@@ -1,4 +1,4 @@
-#include "arithmetic/proof/prover/special_form.hpp"
+#include "arithmetic/proof/prover/neighbour_theorems.hpp"
 
 #include "arithmetic/proof/prover/flint_integer.hpp"
 
@@ -52,7 +52,7 @@ Proof SmallFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
     return found;
 }
 
-Proof SpecialForm(const fmpz_t n, const std::vector<ulong>& minus, std::vector<ulong>& plus) {
+Proof NeighbourTheorems(const fmpz_t n, const std::vector<ulong>& minus, std::vector<ulong>& plus) {
     Integer m;
     Integer part;
     Integer square;

@@ -1,6 +1,6 @@
 #pragma once
-// The shortcuts for numbers of special form: Pocklington's n - 1 theorem and Morrison's n + 1
-// theorem, which prove at once a number whose n - 1 or n + 1 factors far enough over the small
+// The shortcuts for numbers whose neighbours factor: Pocklington's n - 1 theorem and Morrison's n +
+// 1 theorem, which prove at once a number whose n - 1 or n + 1 factors far enough over the small
 // primes (k 2^1600 + 1, 2^521 - 1).
 
 #include "arithmetic/proof/prover/proof.hpp"
@@ -18,6 +18,6 @@ Proof SmallFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
 
 // Pocklington's theorem (n - 1 factored past the square root of n) or Morrison's (n + 1 factored
 // past the square root of n, plus 1). Unknown where neither has enough of its factors.
-Proof SpecialForm(const fmpz_t n, const std::vector<ulong>& minus, std::vector<ulong>& plus);
+Proof NeighbourTheorems(const fmpz_t n, const std::vector<ulong>& minus, std::vector<ulong>& plus);
 
 } // namespace zintrova::prover
