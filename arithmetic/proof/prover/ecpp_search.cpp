@@ -15,6 +15,10 @@
 namespace zintrova::prover {
 namespace {
 
+// The primes of the first pass through the discriminants (see Level::Small): with (p*/n) = 1
+// for about half of them, some thirty square roots a level serve 3,960 of the table's D.
+constexpr int kSmallPrimes = 300;
+
 struct Candidate {
     std::int64_t d;
     mpz_class t;
@@ -124,6 +128,14 @@ class Level {
     }
 
   private:
+    // A square root mod n costs as much as a probable-prime test, and a D with a large prime
+    // needs one of its own, so the first pass through the table takes the D made of small
+    // primes alone, whose few roots serve them all; the rest come after.
+    static bool Small(const Discriminant& disc) {
+        return std::all_of(disc.primes.begin(), disc.primes.end(),
+                           [](int p) { return std::abs(p) <= kSmallPrimes; });
+    }
+
     // Is the prime discriminant p a square mod n? The genus characters of D are these, and a
     // D that fails one has no 4n = u^2 + |D| v^2.
     bool Square(int p) {
@@ -183,13 +195,17 @@ class Level {
     // bring a batch: a discriminant with g genera and h classes gives its orders with
     // probability g / h. False when the table is done.
     bool Gather() {
+        if (next_ >= tableSize_ && pass_ == 0) {
+            pass_ = 1;
+            next_ = 0;
+        }
         if (next_ >= tableSize_)
             return false;
         std::vector<const Discriminant*> chosen;
         for (double expected = 0; next_ < tableSize_ && expected < batch_; ++next_) {
             const Discriminant& disc = table_[next_];
-            if (!std::all_of(disc.primes.begin(), disc.primes.end(),
-                             [&](int p) { return Square(p); }))
+            if (Small(disc) != (pass_ == 0) || !std::all_of(disc.primes.begin(), disc.primes.end(),
+                                                            [&](int p) { return Square(p); }))
                 continue;
             chosen.push_back(&disc);
             const double genera = std::ldexp(1.0, static_cast<int>(disc.primes.size()) - 1);
@@ -234,6 +250,7 @@ class Level {
     std::size_t batch_;
     unsigned threads_;
     std::size_t next_ = 0;
+    int pass_ = 0;
     std::atomic<bool> broken_{false};
     std::vector<Candidate> pending_;
     std::unordered_map<int, bool> squares_;
