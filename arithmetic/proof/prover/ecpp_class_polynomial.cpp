@@ -1,7 +1,10 @@
 #include "arithmetic/proof/prover/ecpp_class_polynomial.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mpfr.h>
 #include <numbers>
 #include <numeric>
@@ -162,17 +165,46 @@ std::vector<Form> ReducedForms(std::int64_t d) {
     return forms;
 }
 
+// Real numbers of MPFR at one precision, as many as asked: a polynomial's coefficients.
+class Reals {
+  public:
+    Reals(std::size_t count, mpfr_prec_t bits) : v_(count) {
+        for (__mpfr_struct& x : v_) {
+            mpfr_init2(&x, bits);
+            mpfr_set_ui(&x, 0, MPFR_RNDN);
+        }
+    }
+    Reals(const Reals&) = delete;
+    Reals& operator=(const Reals&) = delete;
+    ~Reals() {
+        for (__mpfr_struct& x : v_)
+            mpfr_clear(&x);
+    }
+    mpfr_ptr operator[](std::size_t i) { return &v_[i]; }
+    std::size_t size() const { return v_.size(); }
+
+  private:
+    std::vector<__mpfr_struct> v_;
+};
+
+// Is the form's root real, or one of a conjugate pair (a, b) and (a, -b)?
+bool RealRoot(const Form& form, std::int64_t d) {
+    return form.b == 0 || form.b == form.a ||
+           (static_cast<std::int64_t>(form.b) * form.b - d) / (4 * form.a) == form.a;
+}
+
 // The product of (x - j) over the forms, each pair of conjugate roots (b and -b) taken as one
-// real quadratic factor; coefficients from the constant term up.
-bool Product(fmpz_poly_t h, const std::vector<Form>& forms, std::int64_t d, mpfr_prec_t bits) {
+// real quadratic factor, into poly from the constant term up; j[i] is forms[i]'s, for b >= 0.
+void Product(Reals& poly, const std::vector<Form>& forms, const std::vector<Complex*>& j,
+             std::int64_t d, mpfr_prec_t bits) {
     mpfr_t t1;
-    mpfr_t t2;
+    mpfr_t c0;
+    mpfr_t c1;
     mpfr_init2(t1, bits);
-    mpfr_init2(t2, bits);
-    std::vector<mpfr_t> poly(forms.size() + 1);
-    for (auto& c : poly)
-        mpfr_init2(c, bits);
-    mpfr_set_ui(poly[0], 1, MPFR_RNDN);
+    mpfr_init2(c0, bits);
+    mpfr_init2(c1, bits);
+    for (std::size_t i = 0; i < poly.size(); ++i)
+        mpfr_set_ui(poly[i], i == 0 ? 1 : 0, MPFR_RNDN);
     std::size_t degree = 0;
     // poly *= (x^2 + c1 x + c0), or (x + c0) where c1 is absent
     auto multiply = [&](const mpfr_t c0, const mpfr_t* c1) {
@@ -190,50 +222,216 @@ bool Product(fmpz_poly_t h, const std::vector<Form>& forms, std::int64_t d, mpfr
         }
         degree += grow;
     };
-    Complex j(bits);
-    mpfr_t c0;
-    mpfr_t c1;
-    mpfr_init2(c0, bits);
-    mpfr_init2(c1, bits);
-    for (const Form& form : forms) {
-        if (form.b < 0)
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        if (forms[i].b < 0)
             continue; // the conjugate of (a, -b)'s root
-        JInvariant(j, form.a, form.b, d, bits, t1, t2);
-        const bool real = form.b == 0 || form.b == form.a ||
-                          (static_cast<std::int64_t>(form.b) * form.b - d) / (4 * form.a) == form.a;
-        if (real) {
-            mpfr_neg(c0, j.re, MPFR_RNDN);
+        const Complex& root = *j[i];
+        if (RealRoot(forms[i], d)) {
+            mpfr_neg(c0, root.re, MPFR_RNDN);
             multiply(c0, nullptr);
         } else {
-            mpfr_mul_si(c1, j.re, -2, MPFR_RNDN);
-            mpfr_sqr(c0, j.re, MPFR_RNDN);
-            mpfr_fma(c0, j.im, j.im, c0, MPFR_RNDN);
+            mpfr_mul_si(c1, root.re, -2, MPFR_RNDN);
+            mpfr_sqr(c0, root.re, MPFR_RNDN);
+            mpfr_fma(c0, root.im, root.im, c0, MPFR_RNDN);
             multiply(c0, &c1);
         }
     }
-    bool clear = degree == forms.size();
+    mpfr_clear(t1);
+    mpfr_clear(c0);
+    mpfr_clear(c1);
+}
+
+// The integer nearest x, into z; false where x is far from every integer, as a root's error
+// shows.
+bool Round(mpz_t z, mpfr_srcptr x, mpfr_prec_t bits) {
+    mpfr_t nearest;
+    mpfr_t off;
+    mpfr_init2(nearest, bits);
+    mpfr_init2(off, bits);
+    mpfr_rint(nearest, x, MPFR_RNDN);
+    mpfr_sub(off, x, nearest, MPFR_RNDN);
+    const bool clear = mpfr_zero_p(off) || mpfr_get_exp(off) < -16;
+    mpfr_get_z(z, nearest, MPFR_RNDN);
+    mpfr_clear(nearest);
+    mpfr_clear(off);
+    return clear;
+}
+
+// The j of every form, b >= 0 (null for the others, whose roots are the conjugates).
+class JValues {
+  public:
+    JValues(const std::vector<Form>& forms, std::int64_t d, mpfr_prec_t bits) {
+        mpfr_t t1;
+        mpfr_t t2;
+        mpfr_init2(t1, bits);
+        mpfr_init2(t2, bits);
+        for (const Form& form : forms) {
+            if (form.b < 0) {
+                j_.push_back(nullptr);
+                continue;
+            }
+            j_.push_back(new Complex(bits));
+            JInvariant(*j_.back(), form.a, form.b, d, bits, t1, t2);
+        }
+        mpfr_clear(t1);
+        mpfr_clear(t2);
+    }
+    JValues(const JValues&) = delete;
+    JValues& operator=(const JValues&) = delete;
+    ~JValues() {
+        for (Complex* j : j_)
+            delete j;
+    }
+    const std::vector<Complex*>& values() const { return j_; }
+
+  private:
+    std::vector<Complex*> j_;
+};
+
+// The precision that H_D's coefficients need: they are near the product of the
+// |j| ~ exp(pi sqrt|D| / a), times at most 2^h.
+double Precision(const std::vector<Form>& forms, std::int64_t d) {
+    double bits = 64 + 2.0 * static_cast<double>(forms.size());
+    for (const Form& form : forms)
+        bits += std::numbers::pi * std::sqrt(static_cast<double>(-d)) /
+                static_cast<double>(form.a) / std::numbers::ln2;
+    return bits;
+}
+
+bool Hilbert(fmpz_poly_t h, const std::vector<Form>& forms, std::int64_t d, mpfr_prec_t bits) {
+    const JValues j(forms, d, bits);
+    Reals poly(forms.size() + 1, bits);
+    Product(poly, forms, j.values(), d, bits);
     fmpz_poly_zero(h);
     mpz_t z;
     mpz_init(z);
     fmpz_t coefficient;
     fmpz_init(coefficient);
-    for (std::size_t i = 0; i <= degree && clear; ++i) {
-        mpfr_rint(t1, poly[i], MPFR_RNDN);
-        mpfr_sub(t2, poly[i], t1, MPFR_RNDN);
-        // A root's error shows as a coefficient far from an integer.
-        clear = mpfr_zero_p(t2) || mpfr_get_exp(t2) < -16;
-        mpfr_get_z(z, t1, MPFR_RNDN);
+    bool clear = true;
+    for (std::size_t i = 0; i < poly.size() && clear; ++i) {
+        clear = Round(z, poly[i], bits);
         fmpz_set_mpz(coefficient, z);
         fmpz_poly_set_coeff_fmpz(h, static_cast<slong>(i), coefficient);
     }
     fmpz_clear(coefficient);
     mpz_clear(z);
-    mpfr_clear(c0);
-    mpfr_clear(c1);
-    for (auto& c : poly)
-        mpfr_clear(c);
-    mpfr_clear(t1);
-    mpfr_clear(t2);
+    return clear;
+}
+
+int Jacobi(long a, long n) { // n odd and positive
+    a %= n;
+    if (a < 0)
+        a += n;
+    int sign = 1;
+    while (a != 0) {
+        while (a % 2 == 0) {
+            a /= 2;
+            if (n % 8 == 3 || n % 8 == 5)
+                sign = -sign;
+        }
+        std::swap(a, n);
+        if (a % 4 == 3 && n % 4 == 3)
+            sign = -sign;
+        a %= n;
+    }
+    return n == 1 ? sign : 0;
+}
+
+// The genus of a form: bit i set where the character of the prime discriminant primes[i] is -1
+// on the numbers it represents. Each character is read off one represented number m that is odd
+// and prime to D; a primitive form represents many.
+unsigned Genus(const Form& form, std::int64_t d, const std::vector<int>& primes) {
+    const long c =
+        static_cast<long>((static_cast<std::int64_t>(form.b) * form.b - d) / (4 * form.a));
+    for (long x = 0; x < 16; ++x)
+        for (long y = -15; y < 16; ++y) {
+            if (std::gcd(x, std::labs(y)) != 1)
+                continue;
+            const long m = form.a * x * x + form.b * x * y + c * y * y;
+            if (m % 2 == 0 || std::gcd(m, static_cast<long>(-d)) != 1)
+                continue;
+            unsigned genus = 0;
+            for (std::size_t i = 0; i < primes.size(); ++i) {
+                const int p = primes[i];
+                const long r = m % 8;
+                const int character = p == -4   ? (m % 4 == 1 ? 1 : -1)
+                                      : p == 8  ? (r == 1 || r == 7 ? 1 : -1)
+                                      : p == -8 ? (r == 1 || r == 3 ? 1 : -1)
+                                                : Jacobi(m, std::abs(p));
+                if (character < 0)
+                    genus |= 1u << i;
+            }
+            return genus;
+        }
+    return ~0u; // not reached for a primitive form
+}
+
+bool Genus(GenusFactor& factor, const std::vector<Form>& forms, std::int64_t d,
+           const std::vector<int>& primes, mpfr_prec_t bits) {
+    const std::size_t t = primes.size();
+    const std::size_t genera = std::size_t{1} << (t - 1);
+    std::map<unsigned, std::vector<std::size_t>> members; // genus -> forms
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        members[Genus(forms[i], d, primes)].push_back(i);
+    const std::size_t degree = forms.size() / genera;
+    if (members.size() != genera || forms.size() % genera != 0)
+        return false;
+    const JValues j(forms, d, bits);
+    std::vector<std::unique_ptr<Reals>> products;
+    std::vector<unsigned> keys;
+    for (const auto& [genus, which] : members) {
+        if (which.size() != degree)
+            return false;
+        std::vector<Form> some;
+        std::vector<Complex*> values;
+        for (std::size_t i : which) {
+            some.push_back(forms[i]);
+            values.push_back(j.values()[i]);
+        }
+        products.push_back(std::make_unique<Reals>(degree + 1, bits));
+        Product(*products.back(), some, values, d, bits);
+        keys.push_back(genus);
+    }
+    // The principal genus's coefficient c = sum over S of a_S e_S, and the genus g's
+    // conjugate of it sum a_S chi_S(g) e_S; so a_S = sum over g of chi_S(g) c_g / (2^(t-1) e_S).
+    factor.subsets.clear();
+    factor.coefficients.assign(degree + 1, {});
+    mpfr_t sum;
+    mpfr_t e;
+    mpz_t z;
+    mpfr_init2(sum, bits);
+    mpfr_init2(e, bits);
+    mpz_init(z);
+    bool clear = true;
+    for (unsigned subset = 0; subset < (1u << t) && clear; ++subset) {
+        long product = 1;
+        int negative = 0;
+        for (std::size_t i = 0; i < t; ++i)
+            if ((subset >> i & 1) != 0) {
+                product *= primes[i];
+                negative += primes[i] < 0 ? 1 : 0;
+            }
+        if (product < 0)
+            continue; // its e_S is not real
+        factor.subsets.push_back(subset);
+        // e_S, with sqrt(p*) = i sqrt|p| for p* < 0: (-1)^(negative / 2) sqrt(P_S)
+        mpfr_sqrt_ui(e, static_cast<unsigned long>(product), MPFR_RNDN);
+        if (negative % 4 == 2)
+            mpfr_neg(e, e, MPFR_RNDN);
+        for (std::size_t k = 0; k <= degree && clear; ++k) {
+            mpfr_set_ui(sum, 0, MPFR_RNDN);
+            for (std::size_t g = 0; g < products.size(); ++g) {
+                const bool minus = (std::popcount(keys[g] & subset) % 2) != 0;
+                (minus ? mpfr_sub : mpfr_add)(sum, sum, (*products[g])[k], MPFR_RNDN);
+            }
+            mpfr_div(sum, sum, e, MPFR_RNDN);
+            clear = Round(z, sum, bits);
+            factor.coefficients[k].emplace_back(z);
+        }
+    }
+    mpz_clear(z);
+    mpfr_clear(sum);
+    mpfr_clear(e);
     return clear;
 }
 
@@ -241,15 +439,50 @@ bool Product(fmpz_poly_t h, const std::vector<Form>& forms, std::int64_t d, mpfr
 
 bool HilbertClassPolynomial(fmpz_poly_t h, std::int64_t d) {
     const std::vector<Form> forms = ReducedForms(d);
-    // The coefficients are near the product of the |j| ~ exp(pi sqrt|D| / a), times at most 2^h.
-    double bits = 64 + 2.0 * static_cast<double>(forms.size());
-    for (const Form& form : forms)
-        bits += std::numbers::pi * std::sqrt(static_cast<double>(-d)) /
-                static_cast<double>(form.a) / std::numbers::ln2;
+    double bits = Precision(forms, d);
     for (int attempt = 0; attempt < 3; ++attempt, bits *= 1.5)
-        if (Product(h, forms, d, static_cast<mpfr_prec_t>(bits)))
+        if (Hilbert(h, forms, d, static_cast<mpfr_prec_t>(bits)))
             return true;
     return false;
+}
+
+bool GenusClassFactor(GenusFactor& factor, std::int64_t d, const std::vector<int>& primes) {
+    if (primes.size() < 2 || primes.size() > 16)
+        return false;
+    const std::vector<Form> forms = ReducedForms(d);
+    double bits = Precision(forms, d) + static_cast<double>(primes.size());
+    for (int attempt = 0; attempt < 3; ++attempt, bits *= 1.5)
+        if (Genus(factor, forms, d, primes, static_cast<mpfr_prec_t>(bits)))
+            return true;
+    return false;
+}
+
+bool GenusFactorMod(fmpz_poly_t h, const GenusFactor& factor, const std::vector<mpz_class>& roots,
+                    const mpz_class& n) {
+    std::vector<mpz_class> basis; // e_S mod n
+    for (unsigned subset : factor.subsets) {
+        mpz_class e = 1;
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            if ((subset >> i & 1) != 0)
+                e = e * roots[i] % n;
+        basis.push_back(e);
+    }
+    mpz_class scale = mpz_class(1) << (roots.size() - 1);
+    if (mpz_invert(scale.get_mpz_t(), scale.get_mpz_t(), n.get_mpz_t()) == 0)
+        return false;
+    fmpz_poly_zero(h);
+    fmpz_t c;
+    fmpz_init(c);
+    for (std::size_t k = 0; k < factor.coefficients.size(); ++k) {
+        mpz_class sum = 0;
+        for (std::size_t s = 0; s < basis.size(); ++s)
+            sum += factor.coefficients[k][s] * basis[s];
+        sum = (sum % n + n) % n * scale % n;
+        fmpz_set_mpz(c, sum.get_mpz_t());
+        fmpz_poly_set_coeff_fmpz(h, static_cast<slong>(k), c);
+    }
+    fmpz_clear(c);
+    return true;
 }
 
 } // namespace zintrova::prover

@@ -1,6 +1,7 @@
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 
 #include "arithmetic/proof/prover/ecpp_class_polynomial.hpp"
+#include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
 
@@ -105,29 +106,54 @@ class Arithmetic {
     mpz_class xx_, yy_, yyyy_, zz_, s_, m_, u_, h_, r_, hh_, hhh_, v_;
 };
 
-// Class polynomials over the integers, kept for the D that later levels take again.
-bool ClassPolynomial(fmpz_poly_t h, std::int64_t d) {
+// Class polynomials over the integers, or over the genus field where D has more than one prime
+// discriminant, kept for the D that later levels take again.
+struct ClassFactor {
+    bool genus = false;
+    GenusFactor split;   // where genus
+    fmpz_poly_t whole{}; // where not
+};
+
+std::shared_ptr<const ClassFactor> KnownFactor(std::int64_t d, const std::vector<int>& primes) {
     static std::mutex mutex;
-    static std::map<std::int64_t, std::shared_ptr<fmpz_poly_struct>> known;
+    static std::map<std::int64_t, std::shared_ptr<const ClassFactor>> known;
     {
         std::lock_guard lock(mutex);
         const auto found = known.find(d);
-        if (found != known.end()) {
-            fmpz_poly_set(h, found->second.get());
-            return true;
-        }
+        if (found != known.end())
+            return found->second;
     }
-    if (!HilbertClassPolynomial(h, d))
-        return false;
-    std::shared_ptr<fmpz_poly_struct> copy(new fmpz_poly_struct, [](fmpz_poly_struct* p) {
-        fmpz_poly_clear(p);
-        delete p;
+    std::shared_ptr<ClassFactor> factor(new ClassFactor, [](ClassFactor* f) {
+        if (!f->genus)
+            fmpz_poly_clear(f->whole);
+        delete f;
     });
-    fmpz_poly_init(copy.get());
-    fmpz_poly_set(copy.get(), h);
+    factor->genus = GenusClassFactor(factor->split, d, primes);
+    if (!factor->genus) {
+        fmpz_poly_init(factor->whole);
+        if (!HilbertClassPolynomial(factor->whole, d))
+            return nullptr;
+    }
     std::lock_guard lock(mutex);
-    known.emplace(d, std::move(copy));
-    return true;
+    return known.emplace(d, std::move(factor)).first->second;
+}
+
+// The class polynomial's factor mod n into h: H_D itself, or its factor over the genus field
+// at square roots of D's prime discriminants, whichever they are.
+bool ClassFactorMod(fmpz_poly_t h, std::int64_t d, const mpz_class& n) {
+    const std::vector<int> primes = PrimeDiscriminants(static_cast<int>(-d));
+    const std::shared_ptr<const ClassFactor> factor = KnownFactor(d, primes);
+    if (factor == nullptr)
+        return false;
+    if (!factor->genus) {
+        fmpz_poly_set(h, factor->whole);
+        return true;
+    }
+    std::vector<mpz_class> roots(primes.size());
+    for (std::size_t i = 0; i < primes.size(); ++i)
+        if (!SquareRootMod(roots[i], mpz_class(primes[i]), n))
+            return false;
+    return GenusFactorMod(h, factor->split, roots, n);
 }
 
 // A root mod n of h, which splits into distinct linear factors mod n: gcd(h, (x + c)^((n-1)/2)
@@ -221,7 +247,7 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
         fmpz_poly_t h;
         fmpz_poly_init(h);
         mpz_class j;
-        const bool rooted = ClassPolynomial(h, step.d) && RootOf(h, n, random, j);
+        const bool rooted = ClassFactorMod(h, step.d, n) && RootOf(h, n, random, j);
         fmpz_poly_clear(h);
         mpz_class denominator = (1728 - j) % n;
         if (!rooted ||

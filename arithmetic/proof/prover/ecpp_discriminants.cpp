@@ -28,6 +28,8 @@ bool Fundamental(int absD) {
     return (m % 4 == 1 || m % 4 == 2) && Squarefree(m);
 }
 
+} // namespace
+
 std::vector<int> PrimeDiscriminants(int absD) {
     std::vector<int> primes;
     int rest = absD;
@@ -55,8 +57,6 @@ std::vector<int> PrimeDiscriminants(int absD) {
     return primes;
 }
 
-} // namespace
-
 std::vector<int> ClassNumbers(int bound) {
     std::vector<int> h(static_cast<std::size_t>(bound) + 1, 0);
     // Reduced: |b| <= a <= c, and b >= 0 where |b| = a or a = c.
@@ -80,8 +80,14 @@ const std::vector<Discriminant>& Discriminants() {
             if (h[static_cast<std::size_t>(absD)] <= kMostClasses && Fundamental(absD))
                 found.push_back(
                     {-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Discriminant& x, const Discriminant& y) { return x.h < y.h; });
+        // The way up splits the class polynomial over the genus field, so what it costs is
+        // the degree of a factor, h / 2^(t-1) for t prime discriminants.
+        const auto degree = [](const Discriminant& x) {
+            return std::pair(x.h >> (x.primes.size() - 1), x.h);
+        };
+        std::stable_sort(
+            found.begin(), found.end(),
+            [&](const Discriminant& x, const Discriminant& y) { return degree(x) < degree(y); });
         return found;
     }();
     return table;

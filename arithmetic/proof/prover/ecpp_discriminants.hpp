@@ -19,6 +19,9 @@ struct Discriminant {
 /// then by |D|: the cheaper class polynomials first. Counted once, on the first call.
 const std::vector<Discriminant>& Discriminants();
 
+/// The prime discriminants whose product is -absD, a fundamental discriminant.
+std::vector<int> PrimeDiscriminants(int absD);
+
 /// The class number of every D <= bound (0 for those that are not discriminants): the number
 /// of reduced primitive forms (a, b, c) with b^2 - 4ac = D. For the table and its tests.
 std::vector<int> ClassNumbers(int bound);

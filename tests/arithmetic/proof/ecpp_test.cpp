@@ -6,13 +6,16 @@
 #include "arithmetic/proof/prover/ecpp_class_polynomial.hpp"
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
+#include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "tests/support/ask_gp.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <flint/fmpz_mod_poly.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -35,8 +38,13 @@ TEST(EcppDiscriminants, ClassNumbersCountAsKnown) {
     for (int h = 1; h <= 10; ++h)
         EXPECT_EQ(counted[h], known[h - 1]) << "h = " << h;
     const auto& table = prover::Discriminants();
-    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
-                               [](const auto& a, const auto& b) { return a.h < b.h; }));
+    // Sorted by the degree of a class polynomial's factor over the genus field.
+    const auto degree = [](const prover::Discriminant& x) {
+        return x.h / (1 << (x.primes.size() - 1));
+    };
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [&](const auto& a, const auto& b) {
+        return degree(a) < degree(b);
+    }));
     for (const prover::Discriminant& d : table) {
         long long product = 1;
         for (int p : d.primes)
@@ -69,6 +77,81 @@ TEST(EcppClassPolynomial, AgreesWithGp) {
         }
         fmpz_poly_clear(h);
         EXPECT_EQ(ours + "]", lines[i]);
+    }
+}
+
+// A prime n = (u^2 + |d| v^2) / 4 just above 2^80, for which d's class polynomial splits mod n.
+mpz_class PrimeOfForm(std::int64_t d) {
+    for (mpz_class u = mpz_class(1) << 40;; ++u)
+        for (const long v : {1, 2}) {
+            const mpz_class four = u * u - d * v * v;
+            if (mpz_divisible_ui_p(four.get_mpz_t(), 4) != 0 &&
+                mpz_probab_prime_p(mpz_class(four / 4).get_mpz_t(), 30) != 0)
+                return four / 4;
+        }
+}
+
+// Over the genus field H_D splits into 2^(t-1) factors of degree h / 2^(t-1); each choice of
+// the square roots mod n gives one of them, and all the choices together give them all, whose
+// product is H_D mod n. Discriminants of 2 to 5 prime discriminants, -4, 8 and -8 among them,
+// and up to four negative ones.
+TEST(EcppClassPolynomial, SplitsOverTheGenusField) {
+    const std::int64_t ds[] = {-15, -56, -88, -260, -455, -1155, -840, -3315, -5460, -9240, -17556};
+    for (const std::int64_t d : ds) {
+        SCOPED_TRACE(d);
+        const auto& table = prover::Discriminants();
+        const auto entry = std::find_if(table.begin(), table.end(),
+                                        [&](const prover::Discriminant& x) { return x.d == d; });
+        ASSERT_NE(entry, table.end());
+        const std::vector<int>& primes = entry->primes;
+        const mpz_class n = PrimeOfForm(d);
+        prover::GenusFactor factor;
+        ASSERT_TRUE(prover::GenusClassFactor(factor, d, primes));
+        fmpz_t modulus;
+        fmpz_init(modulus);
+        fmpz_set_mpz(modulus, n.get_mpz_t());
+        fmpz_mod_ctx_t ctx;
+        fmpz_mod_ctx_init(ctx, modulus);
+        fmpz_poly_t h;
+        fmpz_poly_t g;
+        fmpz_poly_init(h);
+        fmpz_poly_init(g);
+        ASSERT_TRUE(prover::HilbertClassPolynomial(h, d));
+        fmpz_mod_poly_t whole, part, product, rest;
+        fmpz_mod_poly_init(whole, ctx);
+        fmpz_mod_poly_init(part, ctx);
+        fmpz_mod_poly_init(product, ctx);
+        fmpz_mod_poly_init(rest, ctx);
+        fmpz_mod_poly_set_fmpz_poly(whole, h, ctx);
+        fmpz_mod_poly_one(product, ctx);
+        std::vector<mpz_class> roots(primes.size());
+        for (std::size_t i = 0; i < primes.size(); ++i)
+            ASSERT_TRUE(prover::SquareRootMod(roots[i], mpz_class(primes[i]), n));
+        std::set<std::string> distinct;
+        for (unsigned signs = 0; signs < (1u << primes.size()); ++signs) {
+            std::vector<mpz_class> chosen = roots;
+            for (std::size_t i = 0; i < primes.size(); ++i)
+                if ((signs >> i & 1) != 0)
+                    chosen[i] = n - chosen[i];
+            ASSERT_TRUE(prover::GenusFactorMod(g, factor, chosen, n));
+            fmpz_mod_poly_set_fmpz_poly(part, g, ctx);
+            EXPECT_EQ(fmpz_mod_poly_degree(part, ctx), fmpz_poly_degree(h) >> (primes.size() - 1));
+            EXPECT_TRUE(fmpz_is_one(fmpz_mod_poly_lead(part, ctx)));
+            fmpz_mod_poly_rem(rest, whole, part, ctx);
+            EXPECT_TRUE(fmpz_mod_poly_is_zero(rest, ctx)) << "signs " << signs;
+            char* text = fmpz_poly_get_str(g);
+            if (distinct.insert(text).second)
+                fmpz_mod_poly_mul(product, product, part, ctx);
+            flint_free(text);
+        }
+        EXPECT_EQ(distinct.size(), std::size_t{1} << (primes.size() - 1));
+        EXPECT_TRUE(fmpz_mod_poly_equal(product, whole, ctx));
+        for (auto* poly : {whole, part, product, rest})
+            fmpz_mod_poly_clear(poly, ctx);
+        fmpz_poly_clear(h);
+        fmpz_poly_clear(g);
+        fmpz_mod_ctx_clear(ctx);
+        fmpz_clear(modulus);
     }
 }
 
