@@ -6,6 +6,7 @@
 #include "arithmetic/proof/prover/prover_threads.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <flint/ulong_extras.h>
 #include <memory>
@@ -15,9 +16,8 @@
 namespace zintrova::prover {
 namespace {
 
-// The primes of the first pass through the discriminants (see Level::Small): with (p*/n) = 1
-// for about half of them, some thirty square roots a level serve 3,960 of the table's D.
-constexpr int kSmallPrimes = 300;
+// The largest prime of each pass through the discriminants but the last (see Level::Pass).
+constexpr std::array kPassPrimes{300, 1000, 3000};
 
 struct Candidate {
     std::int64_t d;
@@ -79,16 +79,19 @@ template <typename Body> void Share(unsigned threads, std::size_t count, Body bo
 
 class Level {
   public:
+    // `first`: the level of the number to prove, which has no level above to go back to.
     Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
-          unsigned threads)
+          unsigned threads, bool first)
         : n_(n), table_(table), tableSize_(std::min(tableSize, table.size())),
-          bound_(FourthRootBound(n)), roots_(n) {
+          bound_(FourthRootBound(n)), roots_(n),
+          passes_(first ? kPassPrimes.size() + 1 : kPassPrimes.size()) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
-        // Small primes to about bits^2 / 4: a larger bound costs more than it finds on a small
-        // n. Each batch brings about as many candidates as one prime q takes (the chance that
-        // the rest of m is prime after the primes below B are out is about e^gamma ln B / ln m),
-        // and the smallest q of a batch is tested first.
-        primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits / 4), 12.0, 21.0));
+        // Small primes to about bits^2: a larger bound costs more than it finds on a small n,
+        // and past 2^24 its remainder tree costs more than the tests it saves. Each batch
+        // brings about as many candidates as one prime q takes (the chance that the rest of m
+        // is prime after the primes below B are out is about e^gamma ln B / ln m), and the
+        // smallest q of a batch is tested first.
+        primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits), 12.0, 24.0));
         batch_ = static_cast<std::size_t>(std::max(4.0, bits / (1.78 * primeBits_)));
         // Below this the threads' start costs more than the work they share.
         threads_ = bits < 400 ? 1 : threads;
@@ -129,11 +132,17 @@ class Level {
 
   private:
     // A square root mod n costs as much as a probable-prime test, and a D with a large prime
-    // needs one of its own, so the first pass through the table takes the D made of small
-    // primes alone, whose few roots serve them all; the rest come after.
-    static bool Small(const Discriminant& disc) {
-        return std::all_of(disc.primes.begin(), disc.primes.end(),
-                           [](int p) { return std::abs(p) <= kSmallPrimes; });
+    // needs one of its own, so the table is taken in passes: the first takes the D made of the
+    // smallest primes alone, whose few roots serve them all, and each later pass those whose
+    // largest prime is below the next bound.
+    static std::size_t Pass(const Discriminant& disc) {
+        int largest = 0;
+        for (int p : disc.primes)
+            largest = std::max(largest, std::abs(p));
+        std::size_t pass = 0;
+        while (pass < kPassPrimes.size() && largest > kPassPrimes[pass])
+            ++pass;
+        return pass;
     }
 
     // Is the prime discriminant p a square mod n? The genus characters of D are these, and a
@@ -195,8 +204,8 @@ class Level {
     // bring a batch: a discriminant with g genera and h classes gives its orders with
     // probability g / h. False when the table is done.
     bool Gather() {
-        if (next_ >= tableSize_ && pass_ == 0) {
-            pass_ = 1;
+        if (next_ >= tableSize_ && pass_ + 1 < passes_) {
+            ++pass_;
             next_ = 0;
         }
         if (next_ >= tableSize_)
@@ -204,8 +213,8 @@ class Level {
         std::vector<const Discriminant*> chosen;
         for (double expected = 0; next_ < tableSize_ && expected < batch_; ++next_) {
             const Discriminant& disc = table_[next_];
-            if (Small(disc) != (pass_ == 0) || !std::all_of(disc.primes.begin(), disc.primes.end(),
-                                                            [&](int p) { return Square(p); }))
+            if (Pass(disc) != pass_ || !std::all_of(disc.primes.begin(), disc.primes.end(),
+                                                    [&](int p) { return Square(p); }))
                 continue;
             chosen.push_back(&disc);
             const double genera = std::ldexp(1.0, static_cast<int>(disc.primes.size()) - 1);
@@ -250,7 +259,11 @@ class Level {
     std::size_t batch_;
     unsigned threads_;
     std::size_t next_ = 0;
-    int pass_ = 0;
+    // The last pass, with D of any prime, needs a square root for nearly every D it tries: a
+    // level below the first goes back instead, where the level above finds another prime
+    // for much less.
+    std::size_t passes_;
+    std::size_t pass_ = 0;
     std::atomic<bool> broken_{false};
     std::vector<Candidate> pending_;
     std::unordered_map<int, bool> squares_;
@@ -267,7 +280,7 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
     Descent descent;
     std::vector<std::unique_ptr<Level>> levels;
     std::vector<EcppStep> chosen; // chosen[i] is levels[i]'s
-    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants, threads));
+    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants, threads, true));
     std::size_t entered = 1;
     while (!levels.empty()) {
         EcppStep step;
@@ -287,7 +300,8 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
         }
         if (++entered > limits.levels)
             break;
-        levels.push_back(std::make_unique<Level>(step.q, table, limits.discriminants, threads));
+        levels.push_back(
+            std::make_unique<Level>(step.q, table, limits.discriminants, threads, false));
     }
     return descent;
 }

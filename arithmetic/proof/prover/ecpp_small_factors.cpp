@@ -8,7 +8,7 @@
 namespace zintrova::prover {
 namespace {
 
-constexpr unsigned kMostBits = 22;
+constexpr unsigned kMostBits = 24;
 
 // The product of values[first, last), as a balanced tree.
 mpz_class Product(const std::vector<mpz_class>& values, std::size_t first, std::size_t last) {
