@@ -58,9 +58,9 @@ Proof Prove(const fmpz_t n) {
     if (shortcut != Proof::Unknown)
         return shortcut;
     // Random primes on two cores, the Jacobi-sum test against the elliptic-curve proof (its
-    // certificate checked): 250 digits 0.37 s and 0.41 s, 300 0.64 s and 0.48 s, 500 3.6 s and
-    // 2.7 s, 800 26 s and 24 s. From 300 digits on the curves are as fast or faster, and their
-    // "prime" has passed a check of its own besides.
+    // certificate checked): 150 digits 0.08 s and 0.10 s, 200 0.15 s and 0.16 s, 250 0.31 s and
+    // 0.19 s, 300 0.64 s and 0.38 s, 500 3.6 s and 2.0 s. From 200 digits on the curves are
+    // about as fast or faster, and their "prime" has passed a check of its own besides.
     if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n))
         return Proof::Proven;
     return JacobiSumTest(n);

@@ -10,7 +10,7 @@ namespace zintrova::prover {
 
 // From this length on the elliptic-curve proof takes over from the Jacobi-sum test: see
 // prove.cpp for the times behind it.
-inline constexpr std::size_t kEcppFromDigits = 300;
+inline constexpr std::size_t kEcppFromDigits = 200;
 
 // The whole proof of n: the small cases, small factors, the n - 1 and n + 1 shortcuts, and else
 // the Jacobi-sum test, or from kEcppFromDigits on the elliptic-curve proof.
