@@ -15,11 +15,11 @@ namespace {
 // A stop is seen within this time, and the estimate's progress is told as often.
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
-// Fitted to the prover's times for random primes of 100 to 500 digits on our build machine, on
-// its two cores (bench/compare_proof.py): 0.045 s at 100 digits, growing about with the cube of
-// the length.
-constexpr double kSecondsAt100Digits = 0.045;
-constexpr double kGrowth = 2.95;
+// Fitted to the prover's times for random primes of 300 to 1,000 digits on our build machine, on
+// its two cores (bench/compare_proof.py and the prover alone): 0.38 s at 300 digits, 2 s at 500,
+// 11 s at 800 and 28 s at 1,000, growing about as the length to the power 3.5.
+constexpr double kSecondsAt100Digits = 0.009;
+constexpr double kGrowth = 3.5;
 // While the estimate holds the bar shows the time's share; past this share it closes in on 1.
 constexpr double kLinearUpTo = 0.8;
 // A bar of a thousand steps never rounds this up to full.

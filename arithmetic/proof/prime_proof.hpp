@@ -14,10 +14,10 @@ namespace zintrova {
 enum class ProofOutcome { Proven, Composite, Unknown, Stopped };
 
 /// Longest number, in decimal digits, that is proven after it passes the probable-prime test. A
-/// random prime of this length takes the prover about five seconds on our build machine's two
-/// cores, and one of 600 digits ten (bench/compare_proof.py); the margin is for slower machines,
-/// and for Windows, where the same proof took about 1.1 times as long under Wine.
-inline constexpr std::size_t kMaxProofDigits = 500;
+/// random prime of this length takes the prover about half a minute on our build machine's two
+/// cores, one of 800 digits about 11 s and one of 500 digits 2 s; the window shows the proof's
+/// progress and Cancel ends it at once.
+inline constexpr std::size_t kMaxProofDigits = 1000;
 
 /// The prover program that ProvePrime starts; empty, the default, means none, and every proof is
 /// Unknown.

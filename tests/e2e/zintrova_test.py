@@ -754,8 +754,9 @@ def provers_of(pid):
 
 
 def start_proof(z):
-    """Starts the check of a 480-digit prime and waits for its prover at work; returns its pid."""
-    z.paste_command("alt+c", CHECK_PROMPT, gp_prime(480))
+    """Starts the check of an 800-digit prime, whose proof takes some ten seconds, and waits for
+    its prover at work; returns its pid."""
+    z.paste_command("alt+c", CHECK_PROMPT, gp_prime(800))
     z.wait_busy()
     return wait_for("the prover to be at work", lambda: provers_of(z.running.process.pid))[0]
 

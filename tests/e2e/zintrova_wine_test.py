@@ -374,9 +374,9 @@ def running_provers():
 
 
 def proof_prime():
-    """A prime of 500 digits, the longest proven, whose proof takes over ten seconds under Wine
-    here, as gp finds it."""
-    answer = subprocess.run(["gp", "-q", "-f"], input="print(nextprime(10^499))",
+    """A prime of 800 digits, whose proof takes over ten seconds under Wine here, as gp finds
+    it."""
+    answer = subprocess.run(["gp", "-q", "-f"], input="print(nextprime(10^799))",
                             capture_output=True, text=True, check=True)
     return answer.stdout.strip()
 

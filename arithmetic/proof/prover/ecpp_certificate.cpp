@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 
 namespace zintrova::prover {
@@ -174,8 +175,12 @@ bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate, u
         }
     };
     std::vector<std::thread> others;
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
-        others.emplace_back(work);
+    try {
+        for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
+            others.emplace_back(work);
+    } catch (const std::system_error&) {
+        // no more threads to be had: the levels left are checked here
+    }
     work();
     for (std::thread& other : others)
         other.join();

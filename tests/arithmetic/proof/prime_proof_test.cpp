@@ -241,8 +241,8 @@ TEST_F(StandInProver, NoProverOrOneThatCannotStartLeavesTheProbablePrimeVerdict)
 
 TEST_F(StandInProver, AskedOnlyForProbablePrimesFrom2To64UpToTheLimit) {
     UseProver(Write("read n; echo composite"));
-    mpz_class longPrime; // 2^2203 - 1, 664 digits
-    mpz_ui_pow_ui(longPrime.get_mpz_t(), 2, 2203);
+    mpz_class longPrime; // 2^4423 - 1, 1,332 digits
+    mpz_ui_pow_ui(longPrime.get_mpz_t(), 2, 4423);
     longPrime -= 1;
     struct Case {
         std::string number;
@@ -301,8 +301,8 @@ TEST(EstimatedFraction, FollowsTheTimeThenClosesInWithoutReachingTheEnd) {
 TEST(EstimatedProofSeconds, GrowsWithTheLength) {
     EXPECT_LT(EstimatedProofSeconds(100), 1);
     EXPECT_LT(EstimatedProofSeconds(100), EstimatedProofSeconds(300));
-    EXPECT_GT(EstimatedProofSeconds(kMaxProofDigits), 5);
-    EXPECT_LT(EstimatedProofSeconds(kMaxProofDigits), 20);
+    EXPECT_GT(EstimatedProofSeconds(kMaxProofDigits), 10);
+    EXPECT_LT(EstimatedProofSeconds(kMaxProofDigits), 60);
 }
 
 } // namespace
