@@ -53,7 +53,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Zintrova '95 is a small desktop program that answers two questions about
 numbers: is this number prime, and which numbers below a bound are prime?
 
-A NOT prime verdict is always right; a prime verdict is proven up to 500
+A NOT prime verdict is always right; a prime verdict is proven up to 1,000
 digits and above that comes from the Baillie-PSW test, which no known
 composite passes. The primes below a bound are written to the text file
 primes.txt, one per line, and the File menu opens the list just written in
