@@ -218,6 +218,22 @@ TEST_F(StandInProver, EachAnswerDecidesOrLeavesTheProbablePrimeVerdict) {
         {"output closed, then the answer's end", "read n; exec >&-; sleep 0.2",
          ProofOutcome::Unknown, Verdict::Prime},
         {"not reading its question", "echo prime", ProofOutcome::Proven, Verdict::Prime},
+        {"progress, then the answer",
+         "read n; echo 'ecpp 90 90 0 0'; echo 'ecpp 90 60 2 1'; echo check; echo composite",
+         ProofOutcome::Composite, Verdict::NotPrime},
+        {"garbage before the answer", "read n; echo hello; echo prime", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"garbage between progress and the answer",
+         "read n; echo 'ecpp 90 90 0 0'; echo 'ecpp 90 60 2'; echo composite",
+         ProofOutcome::Unknown, Verdict::Prime},
+        {"an answer, then another", "read n; echo prime; echo composite", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"a line too long", "read n; head -c 5000 /dev/zero | tr '\\0' 7; echo; echo prime",
+         ProofOutcome::Unknown, Verdict::Prime},
+        // not waited out: such output is no prover's, whatever it would write next
+        {"a line without end", "read n; exec tr '\\0' 7 < /dev/zero", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"garbage without end", "read n; exec yes hello", ProofOutcome::Unknown, Verdict::Prime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +291,50 @@ TEST_F(StandInProver, AStopEndsAProverThatWouldRunOn) {
     check.join();
 
     EXPECT_EQ(verdict, Verdict::Stopped);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1) << "the stopped prover still runs";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// The memory the test process holds, in bytes.
+std::size_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Progress lines without end, as fast as a prover can write them: the bar follows them, a stop
+// still ends the prover, and what was read is not kept.
+TEST_F(StandInProver, AStopEndsAProverThatReportsWithoutEndAndItsLinesAreNotKept) {
+    const fs::path pidFile = folder_ / "pid";
+    UseProver(Write("echo $$ > '" + pidFile.string() + "'; exec yes 'ecpp 90 60 2 1'"));
+    std::stop_source stop;
+    ProofOutcome outcome = ProofOutcome::Unknown;
+    std::atomic<int> told{0};
+    std::atomic<double> shown{0};
+    const std::size_t before = Resident();
+    std::thread proof([&] {
+        outcome = ProvePrime(mpz_class(kPrime), stop.get_token(), [&](double done) {
+            shown = done;
+            ++told;
+        });
+    });
+    for (auto waited = 0ms; told.load() < 50 && waited < 20s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    const std::size_t during = Resident();
+    stop.request_stop();
+    proof.join();
+
+    EXPECT_EQ(outcome, ProofOutcome::Stopped);
+    EXPECT_GE(told.load(), 50) << "the bar was not told while the lines came";
+    EXPECT_GT(shown.load(), 0.0);
+    EXPECT_LT(shown.load(), 1.0);
+    // A second of `yes` is hundreds of megabytes.
+    EXPECT_LT(during, before + (64u << 20)) << "the lines read were kept";
     pid_t pid = 0;
     std::ifstream(pidFile) >> pid;
     ASSERT_GT(pid, 0);
