@@ -27,13 +27,13 @@ mpz_class ToMpz(const fmpz_t n) {
     return value;
 }
 
-std::optional<EcppCertificate> Ecpp(const fmpz_t n) {
-    return EcppProve(ToMpz(n), Threads(kMostThreads));
+std::optional<EcppCertificate> Ecpp(const fmpz_t n, const EcppProgressFn& progress) {
+    return EcppProve(ToMpz(n), Threads(kMostThreads), {}, progress);
 }
 
 } // namespace
 
-Proof Prove(const fmpz_t n) {
+Proof Prove(const fmpz_t n, const EcppProgressFn& progress) {
     if (fmpz_cmp_ui(n, 1) <= 0)
         return Proof::Composite;
     if (fmpz_abs_fits_ui(n))
@@ -61,12 +61,13 @@ Proof Prove(const fmpz_t n) {
     // certificate checked): 250 digits 0.37 s and 0.41 s, 300 0.64 s and 0.48 s, 500 3.6 s and
     // 2.7 s, 800 26 s and 24 s. From 300 digits on the curves are as fast or faster, and their
     // "prime" has passed a check of its own besides.
-    if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n))
+    if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n, progress))
         return Proof::Proven;
     return JacobiSumTest(n);
 }
 
-Proof ProveWithCertificate(const fmpz_t n, std::string& certificate) {
+Proof ProveWithCertificate(const fmpz_t n, std::string& certificate,
+                           const EcppProgressFn& progress) {
     if (fmpz_cmp_ui(n, 1) <= 0)
         return Proof::Composite;
     if (fmpz_abs_fits_ui(n)) {
@@ -77,7 +78,7 @@ Proof ProveWithCertificate(const fmpz_t n, std::string& certificate) {
     }
     if (fmpz_is_even(n) || !ProbablePrime(n))
         return Proof::Composite;
-    const std::optional<EcppCertificate> found = Ecpp(n);
+    const std::optional<EcppCertificate> found = Ecpp(n, progress);
     if (!found)
         return Proof::Unknown;
     certificate = FormatCertificate(ToMpz(n), *found);

@@ -1,4 +1,5 @@
 #include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/proof/prover_output.hpp"
 #include "arithmetic/verdict/primality.hpp"
 #include "tests/support/ask_gp.hpp"
 
@@ -110,27 +111,50 @@ TEST_F(RealProver, AgreesWithGpOnPrimesAndCompositesUpToTheLimit) {
 }
 
 // The prover shares its work among threads; where the system starts none (strace fails every
-// clone3 call, as a limit on the user's processes would), it does all of it on one.
+// clone3 call, as a limit on the user's processes would), it does all of it on one. Where the
+// first it starts, the elliptic-curve proof's writer of progress lines, cannot start, the proof
+// writes them itself.
 TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
     const std::vector<std::string> answers =
-        AskGp("setrand(9); print(randomprime([10^199, 10^200]))");
-    ASSERT_EQ(answers.size(), 1u);
-    // LeakSanitizer, in the sanitizer build, cannot work under strace's ptrace.
-    const std::string command = "echo " + answers[0] +
-                                " | ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
-                                "-e trace=clone3 "
-                                "-e inject=clone3:error=EAGAIN " +
-                                std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
-    std::string output;
-    int status = -1;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, out) != nullptr)
-            output += buffer;
-        status = ::pclose(out);
+        AskGp("setrand(9); print(randomprime([10^199, 10^200])); "
+              "print(randomprime([10^379, 10^380]))");
+    ASSERT_EQ(answers.size(), 2u);
+    struct Case {
+        const char* what;
+        std::string number;
+        const char* failed;
+    } cases[] = {
+        {"every thread, by the Jacobi-sum test", answers[0], "clone3:error=EAGAIN"},
+        {"the first, by the elliptic-curve proof", answers[1], "clone3:error=EAGAIN:when=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // LeakSanitizer, in the sanitizer build, cannot work under strace's ptrace.
+        const std::string command = "echo " + c.number +
+                                    " | ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                                    "-e trace=clone3 -e inject=" +
+                                    c.failed + " " + std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
+        std::vector<std::string> lines;
+        int status = -1;
+        if (FILE* out = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, out) != nullptr)
+                lines.emplace_back(buffer);
+            status = ::pclose(out);
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "prime\n");
+        EXPECT_EQ(status, 0);
+        // The Jacobi-sum test tells nothing; the elliptic-curve proof, from 300 digits, does.
+        lines.pop_back();
+        EXPECT_EQ(lines.size() > 1, c.number.size() >= 300);
+        ProverReport report;
+        for (std::string& line : lines) {
+            ASSERT_EQ(line.back(), '\n');
+            line.pop_back();
+            EXPECT_TRUE(ApplyProgressLine(line, report)) << line;
+        }
     }
-    EXPECT_EQ(output, "prime\n");
-    EXPECT_EQ(status, 0);
 }
 
 TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
