@@ -17,8 +17,8 @@ def gp(script):
 
 def prove(prover, n, arguments=(), preexec_fn=None):
     """Runs the prover on the prime n as the program does, timed from outside: the elapsed
-    seconds and the process's peak memory in KiB. Ends the benchmark if the answer is not
-    "prime"."""
+    seconds and the process's peak memory in KiB. Ends the benchmark if the answer, the last
+    line after any progress lines, is not "prime"."""
     started = time.perf_counter()
     child = subprocess.Popen([prover, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              preexec_fn=preexec_fn)
@@ -28,6 +28,6 @@ def prove(prover, n, arguments=(), preexec_fn=None):
     _, _, usage = os.wait4(child.pid, 0)
     elapsed = time.perf_counter() - started
     child.returncode = 0  # reaped above
-    if answer.strip() != b"prime":
+    if answer.splitlines()[-1:] != [b"prime"]:
         sys.exit(f"the prover said {answer!r} of a {len(n)}-digit prime")
     return elapsed, usage.ru_maxrss

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -12,7 +13,7 @@ namespace zintrova {
 
 namespace {
 
-// A stop is seen within this time, and the estimate's progress is told as often.
+// A stop is seen within this time, and progress is told as often.
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
 // Fitted to the prover's times for random primes of 300 to 1,000 digits on our build machine, on
@@ -24,6 +25,25 @@ constexpr double kGrowth = 3.5;
 constexpr double kLinearUpTo = 0.8;
 // A bar of a thousand steps never rounds this up to full.
 constexpr double kMostShown = 0.995;
+
+// The elliptic-curve proof's work, fitted to the prover's progress lines as they came for random
+// primes of 380 to 800 digits on two cores: each level of the way down costs about as the cube of
+// its number's bits, and so does its curve, the levels shedding about as many bits each all the
+// way down to 2^64. The way down is about a third of the work, the curves most of the rest (built
+// on the other core meanwhile, and after), the certificate's check the last few hundredths.
+constexpr double kLevelCostGrowth = 3;
+constexpr double kBottomBits = 64;
+constexpr double kWayDownShare = 0.36;
+constexpr double kCurvesShare = 0.58;
+// A report that tells more than the pace foresaw moves the bar there in about this time.
+constexpr double kEaseSeconds = 0.25;
+
+// The share of the levels' cost from the top, of `top` bits, down to a number of `bits`.
+double LevelsShare(double top, double bits) {
+    const double growth = kLevelCostGrowth + 1; // the sum of the levels' costs, as an integral
+    const double whole = std::pow(top, growth) - std::pow(kBottomBits, growth);
+    return (std::pow(top, growth) - std::pow(bits, growth)) / whole;
+}
 
 std::mutex proverMutex;
 std::filesystem::path prover;
@@ -55,6 +75,44 @@ double EstimatedFraction(double elapsed, double estimate) {
     return std::clamp(fraction, 0.0, kMostShown);
 }
 
+double ReportedWork(const ProverReport& report) {
+    if (report.checking)
+        return kWayDownShare + kCurvesShare;
+    const double top = report.bits;
+    if (!(top > kBottomBits))
+        return 0;
+    const double at = std::clamp(static_cast<double>(report.levelBits), kBottomBits, top);
+    double curves = 0;
+    if (report.levels > 0) {
+        // The curves are built from the top down; none can be below the way down.
+        const double shed = (top - at) / report.levels;
+        curves = LevelsShare(top, std::max(top - report.curves * shed, at));
+    }
+    return kWayDownShare * LevelsShare(top, at) + kCurvesShare * curves;
+}
+
+void ProofProgress::Reported(double elapsed, const ProverReport& report) {
+    heard_ = true;
+    heardAt_ = elapsed;
+    work_ = ReportedWork(report);
+}
+
+double ProofProgress::Shown(double elapsed) {
+    const double since = std::max(elapsed - shownAt_, 0.0);
+    shownAt_ = elapsed;
+    if (!heard_) {
+        shown_ = std::max(shown_, EstimatedFraction(elapsed, estimate_));
+        return shown_;
+    }
+    const double pace = heardAt_ > 0 ? work_ / heardAt_ : 0;
+    const double left = 1 - work_;
+    const double foreseen =
+        std::min(1 - left * std::exp(-pace * std::max(elapsed - heardAt_, 0.0) / left), kMostShown);
+    if (foreseen > shown_)
+        shown_ += (foreseen - shown_) * std::min(since / kEaseSeconds, 1.0);
+    return shown_;
+}
+
 ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const ProgressFn& progress) {
     const std::filesystem::path program = Prover();
     if (program.empty())
@@ -65,6 +123,8 @@ ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const Progress
     const double estimate = EstimatedProofSeconds(digits.size());
     const auto started = std::chrono::steady_clock::now();
     ProverProcess process(program, digits);
+    ProofProgress shown(estimate);
+    std::uint64_t heard = 0;
     for (;;) {
         switch (process.Wait(kWatchInterval)) {
         case ProverProcess::State::Running:
@@ -81,11 +141,13 @@ ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const Progress
         // Leaving ends the prover.
         if (stop.stop_requested())
             return ProofOutcome::Stopped;
-        if (progress) {
-            const std::chrono::duration<double> elapsed =
-                std::chrono::steady_clock::now() - started;
-            progress(EstimatedFraction(elapsed.count(), estimate));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        if (process.output().reports() != heard) {
+            heard = process.output().reports();
+            shown.Reported(elapsed.count(), *process.output().report());
         }
+        if (progress)
+            progress(shown.Shown(elapsed.count()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "arithmetic/progress.hpp"
+#include "arithmetic/proof/prover_output.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -25,8 +26,9 @@ void UseProver(std::filesystem::path program);
 std::filesystem::path Prover();
 
 /// Proves n prime or composite in a process of the prover's own, which a stop ends at once.
-/// Progress is an estimate from n's length, since the prover tells nothing of its work; it is
-/// never 1 while the proof goes on.
+/// Progress follows the work that the prover reports in its elliptic-curve proof, and is an
+/// estimate from n's length where it reports nothing (the Jacobi-sum test, and the shortcuts);
+/// it never goes back, and is never 1 while the proof goes on.
 ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const ProgressFn& progress);
 
 /// Seconds that a proof of a random prime of this many digits takes on our build machine.
@@ -35,5 +37,30 @@ double EstimatedProofSeconds(std::size_t digits);
 /// The fraction shown after `elapsed` of a piece of work estimated to take `estimate`: the time's
 /// share while the estimate holds, then closing in on 1 without reaching it.
 double EstimatedFraction(double elapsed, double estimate);
+
+/// The share of an elliptic-curve proof's work done at the state that `report` tells: 0 at its
+/// start; once every curve is built and the check runs, all but the check's small share.
+double ReportedWork(const ProverReport& report);
+
+/// The fraction shown during a proof, from the time estimate until the prover reports, then from
+/// the work it reports, carried on between reports at the pace of the work so far and closing in
+/// on 1 without reaching it. It never goes back, when a report tells less work done than shown
+/// (a backtrack of the way down), nor jumps forward, when a report tells more.
+class ProofProgress {
+  public:
+    explicit ProofProgress(double estimatedSeconds) : estimate_(estimatedSeconds) {}
+    /// The prover's latest report, heard `elapsed` seconds into the proof.
+    void Reported(double elapsed, const ProverReport& report);
+    /// The fraction to show `elapsed` seconds into the proof; asked at times that do not go back.
+    double Shown(double elapsed);
+
+  private:
+    double estimate_;
+    bool heard_ = false;
+    double heardAt_ = 0;
+    double work_ = 0; // the reported work
+    double shown_ = 0;
+    double shownAt_ = 0;
+};
 
 } // namespace zintrova

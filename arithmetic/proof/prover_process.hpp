@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arithmetic/proof/prover_output.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -8,8 +10,8 @@
 
 namespace zintrova {
 
-/// A running prover, given its question on standard input. The destructor ends it if it still
-/// runs, and waits for it, so that no process outlives its object.
+/// A running prover, given its question on standard input, its output read as it comes. The
+/// destructor ends it if it still runs, and waits for it, so that no process outlives its object.
 class ProverProcess {
   public:
     enum class State { Running, Answered, Failed };
@@ -19,14 +21,19 @@ class ProverProcess {
     ProverProcess& operator=(const ProverProcess&) = delete;
     ~ProverProcess();
 
-    /// Waits up to `timeout` for the prover to end. Answered: it ended well and answer() holds
-    /// its first line; Failed: it could not start, or ended by a signal or with an error.
+    /// Waits up to `timeout` for the prover to end, reading what it writes meanwhile. Answered:
+    /// it ended well and answer() holds its last line; Failed: it could not start, ended by a
+    /// signal or with an error, or wrote what no prover writes (it is then ended with this
+    /// object).
     State Wait(std::chrono::milliseconds timeout);
     const std::string& answer() const { return answer_; }
+    /// What it has written so far: its latest progress among it.
+    const ProverOutput& output() const { return output_; }
 
   private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
+    ProverOutput output_;
     std::string answer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
@@ -89,30 +90,38 @@ ProverProcess::~ProverProcess() {
 ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {
     if (handle_->pid <= 0)
         return State::Failed;
-    // The answer is read as it comes; the end of the socket means the prover has ended or is
-    // about to.
+    // The output is read as it comes, but never past the time given, however much comes; the
+    // end of the socket means the prover has ended or is about to.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (handle_->socket >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd watched{handle_->socket, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
+        const int ready =
+            ::poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready == 0)
             return State::Running;
-        if (ready < 0) {
-            if (errno == EINTR)
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0) {
+            char buffer[4096];
+            const ssize_t got = ::recv(handle_->socket, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                output_.Add({buffer, static_cast<std::size_t>(got)});
+                if (output_.broken())
+                    return State::Failed;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return State::Running;
                 continue;
-            break;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
         }
-        char buffer[256];
-        const ssize_t got = ::recv(handle_->socket, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            if (answer_.size() < 4096)
-                answer_.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
+        // Its end, or a socket that cannot be read: nothing more comes.
         ::close(handle_->socket);
         handle_->socket = -1;
     }
+    output_.End();
     if (!handle_->ended) {
         // A prover that closed its output may still run for a while: it is waited for in
         // short naps, so that a stop is still seen.
@@ -127,9 +136,9 @@ ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {
         if (ended < 0)
             return State::Failed;
     }
-    if (!WIFEXITED(handle_->status) || WEXITSTATUS(handle_->status) != 0)
+    if (!WIFEXITED(handle_->status) || WEXITSTATUS(handle_->status) != 0 || output_.broken())
         return State::Failed;
-    answer_ = answer_.substr(0, answer_.find('\n'));
+    answer_ = output_.answer();
     return State::Answered;
 }
 

@@ -1,6 +1,7 @@
 #include "arithmetic/proof/prover_process.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -12,18 +13,26 @@
 
 namespace zintrova {
 
+namespace {
+
+// A few progress lines come in each wait; this is for a prover that writes on and on.
+constexpr std::size_t kMostReadWhileRunning = 64 * 1024;
+
+} // namespace
+
 struct ProverProcess::Handle {
     HANDLE job = nullptr;
     HANDLE process = nullptr;
     HANDLE output = nullptr; // the read end of the prover's standard output
     bool ended = false;
-    std::string text; // what the prover wrote, as far as it was read
 
     // Takes what the pipe holds now, never waiting for more: once the prover has ended, that is
-    // all it wrote. Reading while it runs keeps a talkative prover from waiting on a full pipe.
-    void Read() {
-        char buffer[256];
-        for (;;) {
+    // all it wrote. Reading while it runs keeps a talkative prover from waiting on a full pipe;
+    // while it runs, at most `most` bytes are taken, so that one that writes without end
+    // cannot keep this from the stop.
+    void Read(ProverOutput& into, std::size_t most) {
+        char buffer[4096];
+        for (std::size_t taken = 0; taken < most && !into.broken();) {
             DWORD ready = 0;
             if (!::PeekNamedPipe(output, nullptr, 0, nullptr, &ready, nullptr) || ready == 0)
                 return;
@@ -31,8 +40,8 @@ struct ProverProcess::Handle {
             if (!::ReadFile(output, buffer, std::min<DWORD>(ready, sizeof buffer), &got, nullptr) ||
                 got == 0)
                 return;
-            if (text.size() < 4096)
-                text.append(buffer, got);
+            into.Add({buffer, got});
+            taken += got;
         }
     }
 
@@ -157,7 +166,9 @@ ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {
     if (handle_->process == nullptr)
         return State::Failed;
     if (!handle_->ended) {
-        handle_->Read();
+        handle_->Read(output_, kMostReadWhileRunning);
+        if (output_.broken())
+            return State::Failed;
         const DWORD waited = ::WaitForSingleObject(
             handle_->process, static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0)));
         if (waited == WAIT_TIMEOUT)
@@ -165,12 +176,14 @@ ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {
         if (waited != WAIT_OBJECT_0)
             return State::Failed;
         handle_->ended = true;
-        handle_->Read();
+        // What is left is at most a pipe's buffer: nothing writes to it any more.
+        handle_->Read(output_, SIZE_MAX);
+        output_.End();
     }
     DWORD code = 1;
-    if (!::GetExitCodeProcess(handle_->process, &code) || code != 0)
+    if (!::GetExitCodeProcess(handle_->process, &code) || code != 0 || output_.broken())
         return State::Failed;
-    answer_ = handle_->text.substr(0, handle_->text.find_first_of("\r\n"));
+    answer_ = output_.answer();
     return State::Answered;
 }
 

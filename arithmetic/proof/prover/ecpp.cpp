@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -18,10 +19,59 @@
 namespace zintrova::prover {
 namespace {
 
+std::size_t Bits(const mpz_class& n) {
+    return mpz_sizeinbase(n.get_mpz_t(), 2);
+}
+
+// The proof's state as its threads change it, told to `progress` under a lock so that its
+// hearer needs none of its own.
+class ProgressTracker {
+  public:
+    ProgressTracker(const mpz_class& n, const EcppProgressFn& progress) : progress_(progress) {
+        state_.bits = state_.levelBits = Bits(n);
+        Tell();
+    }
+    // A level settled either goes below the last one, or replaces a level of the way down as
+    // it stands and all below it: a backtrack.
+    void Settled(const EcppStep& step) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = chain_.size(); i-- > 0;)
+            if (chain_[i] == step.n) {
+                chain_.resize(i);
+                break;
+            }
+        chain_.push_back(step.n);
+        state_.levels = chain_.size();
+        state_.levelBits = Bits(step.q);
+        Tell();
+    }
+    void Built() {
+        std::lock_guard lock(mutex_);
+        ++state_.curves;
+        Tell();
+    }
+    void Checking() {
+        std::lock_guard lock(mutex_);
+        state_.checking = true;
+        Tell();
+    }
+
+  private:
+    void Tell() {
+        if (progress_)
+            progress_(state_);
+    }
+    const EcppProgressFn& progress_;
+    std::mutex mutex_;
+    EcppProgress state_;
+    std::vector<mpz_class> chain_; // the n of each level of the way down as it stands
+};
+
 // The levels that the way down settled, for the threads that build their curves; a level that
 // a backtrack replaced keeps its curve here unused.
 class CurveWork {
   public:
+    explicit CurveWork(ProgressTracker& tracker) : tracker_(tracker) {}
     void Add(const EcppStep& step) {
         {
             std::lock_guard lock(mutex_);
@@ -52,9 +102,12 @@ class CurveWork {
             }
             EcppCurve curve;
             const bool found = FindCurve(step, curve);
-            std::lock_guard lock(mutex_);
-            if (found)
-                curves_[Key(step)] = curve;
+            {
+                std::lock_guard lock(mutex_);
+                if (found)
+                    curves_[Key(step)] = curve;
+            }
+            tracker_.Built();
         }
     }
     // The curve for the step, built now where no thread has built it.
@@ -74,6 +127,7 @@ class CurveWork {
     static std::string Key(const EcppStep& step) {
         return step.n.get_str(16) + ":" + std::to_string(step.d) + ":" + step.t.get_str(16);
     }
+    ProgressTracker& tracker_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<EcppStep> queue_;
@@ -84,8 +138,10 @@ class CurveWork {
 } // namespace
 
 std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
-                                         const DescentLimits& limits) {
-    CurveWork work;
+                                         const DescentLimits& limits,
+                                         const EcppProgressFn& progress) {
+    ProgressTracker tracker(n, progress);
+    CurveWork work(tracker);
     std::vector<std::thread> builders;
     for (unsigned t = 1; t < threads; ++t) {
         try {
@@ -104,7 +160,12 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
     }
     const std::atomic<bool> stop{false};
     const Descent descent = Descend(
-        n, Discriminants(), limits, threads, [&](const EcppStep& step) { work.Add(step); }, stop);
+        n, Discriminants(), limits, threads,
+        [&](const EcppStep& step) {
+            tracker.Settled(step);
+            work.Add(step);
+        },
+        stop);
     work.Finish();
     // The rest on every thread, this one's priority being the ordinary one.
     work.Work(false);
@@ -119,6 +180,7 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
             return std::nullopt;
         certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
     }
+    tracker.Checking();
     if (!CertificateProves(n, certificate, threads))
         return std::nullopt;
     return certificate;

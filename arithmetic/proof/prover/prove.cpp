@@ -27,13 +27,13 @@ mpz_class ToMpz(const fmpz_t n) {
     return value;
 }
 
-std::optional<EcppCertificate> Ecpp(const fmpz_t n) {
-    return EcppProve(ToMpz(n), Threads(kMostThreads));
+std::optional<EcppCertificate> Ecpp(const fmpz_t n, const EcppProgressFn& progress) {
+    return EcppProve(ToMpz(n), Threads(kMostThreads), {}, progress);
 }
 
 } // namespace
 
-Proof Prove(const fmpz_t n) {
+Proof Prove(const fmpz_t n, const EcppProgressFn& progress) {
     if (fmpz_cmp_ui(n, 1) <= 0)
         return Proof::Composite;
     if (fmpz_abs_fits_ui(n))
@@ -61,12 +61,13 @@ Proof Prove(const fmpz_t n) {
     // certificate checked): 150 digits 0.08 s and 0.10 s, 200 0.15 s and 0.16 s, 250 0.31 s and
     // 0.19 s, 300 0.64 s and 0.38 s, 500 3.6 s and 2.0 s. From 200 digits on the curves are
     // about as fast or faster, and their "prime" has passed a check of its own besides.
-    if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n))
+    if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n, progress))
         return Proof::Proven;
     return JacobiSumTest(n);
 }
 
-Proof ProveWithCertificate(const fmpz_t n, std::string& certificate) {
+Proof ProveWithCertificate(const fmpz_t n, std::string& certificate,
+                           const EcppProgressFn& progress) {
     if (fmpz_cmp_ui(n, 1) <= 0)
         return Proof::Composite;
     if (fmpz_abs_fits_ui(n)) {
@@ -77,7 +78,7 @@ Proof ProveWithCertificate(const fmpz_t n, std::string& certificate) {
     }
     if (fmpz_is_even(n) || !ProbablePrime(n))
         return Proof::Composite;
-    const std::optional<EcppCertificate> found = Ecpp(n);
+    const std::optional<EcppCertificate> found = Ecpp(n, progress);
     if (!found)
         return Proof::Unknown;
     certificate = FormatCertificate(ToMpz(n), *found);

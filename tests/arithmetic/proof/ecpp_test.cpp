@@ -7,6 +7,7 @@
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
+#include "arithmetic/proof/prover_output.hpp"
 #include "tests/support/ask_gp.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zintrova::test {
 namespace {
@@ -155,9 +157,11 @@ TEST(EcppClassPolynomial, SplitsOverTheGenusField) {
     }
 }
 
-// The prover run on n with --certificate; its answer, and the file's text.
+// The prover run on n with --certificate; its answer (the last line), the lines before it, and
+// the file's text.
 struct Answer {
     std::string word;
+    std::vector<std::string> before;
     std::string certificate;
     bool written = false;
 };
@@ -166,15 +170,21 @@ Answer RunProver(const std::string& n, const fs::path& file) {
     fs::remove(file);
     const std::string command =
         "echo " + n + " | " + std::string(ZINTROVA_TEST_PROVER) + " --certificate " + file.string();
-    Answer answer;
+    std::string output;
     if (FILE* out = ::popen(command.c_str(), "r")) {
         char buffer[64];
         while (std::fgets(buffer, sizeof buffer, out) != nullptr)
-            answer.word += buffer;
+            output += buffer;
         ::pclose(out);
     }
-    if (!answer.word.empty() && answer.word.back() == '\n')
-        answer.word.pop_back();
+    Answer answer;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        answer.before.push_back(line);
+    if (!answer.before.empty()) {
+        answer.word = answer.before.back();
+        answer.before.pop_back();
+    }
     answer.written = fs::exists(file);
     std::ifstream in(file);
     std::stringstream text;
@@ -232,6 +242,12 @@ TEST_F(ProverCertificate, GpAcceptsEveryCertificateTheProverWrites) {
         const fs::path file = folder_ / std::to_string(i);
         const Answer answer = RunProver(numbers[i], file);
         EXPECT_EQ(answer.word, "prime");
+        // The elliptic-curve proof tells its progress before the answer; below 2^64 there is
+        // none to tell.
+        EXPECT_EQ(answer.before.empty(), rows[i].first == "below 2^64");
+        ProverReport report;
+        for (const std::string& line : answer.before)
+            EXPECT_TRUE(ApplyProgressLine(line, report)) << line;
         const auto parsed = prover::ParseCertificate(answer.certificate);
         ASSERT_TRUE(parsed) << answer.certificate.substr(0, 200);
         EXPECT_EQ(parsed->n, mpz_class(numbers[i]));

@@ -1,4 +1,6 @@
 #include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/proof/prover_output.hpp"
+#include "arithmetic/proof/prover_process.hpp"
 #include "arithmetic/verdict/primality.hpp"
 #include "tests/support/ask_gp.hpp"
 
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,27 +113,97 @@ TEST_F(RealProver, AgreesWithGpOnPrimesAndCompositesUpToTheLimit) {
 }
 
 // The prover shares its work among threads; where the system starts none (strace fails every
-// clone3 call, as a limit on the user's processes would), it does all of it on one.
+// clone3 call, as a limit on the user's processes would), it does all of it on one. Where the
+// first it starts, the elliptic-curve proof's writer of progress lines, cannot start, the proof
+// writes them itself.
 TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
     const std::vector<std::string> answers =
-        AskGp("setrand(9); print(randomprime([10^199, 10^200]))");
-    ASSERT_EQ(answers.size(), 1u);
-    // LeakSanitizer, in the sanitizer build, cannot work under strace's ptrace.
-    const std::string command = "echo " + answers[0] +
-                                " | ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
-                                "-e trace=clone3 "
-                                "-e inject=clone3:error=EAGAIN " +
-                                std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
-    std::string output;
-    int status = -1;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, out) != nullptr)
-            output += buffer;
-        status = ::pclose(out);
+        AskGp("setrand(9); print(randomprime([10^149, 10^150])); "
+              "print(randomprime([10^379, 10^380]))");
+    ASSERT_EQ(answers.size(), 2u);
+    struct Case {
+        const char* what;
+        std::string number;
+        const char* failed;
+    } cases[] = {
+        {"every thread, by the Jacobi-sum test", answers[0], "clone3:error=EAGAIN"},
+        {"every thread, by the elliptic-curve proof", answers[1], "clone3:error=EAGAIN"},
+        {"the first, by the elliptic-curve proof", answers[1], "clone3:error=EAGAIN:when=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // LeakSanitizer, in the sanitizer build, cannot work under strace's ptrace.
+        const std::string command = "echo " + c.number +
+                                    " | ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                                    "-e trace=clone3 -e inject=" +
+                                    c.failed + " " + std::string(ZINTROVA_TEST_PROVER) + " 2>&1";
+        std::vector<std::string> lines;
+        int status = -1;
+        if (FILE* out = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, out) != nullptr)
+                lines.emplace_back(buffer);
+            status = ::pclose(out);
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "prime\n");
+        EXPECT_EQ(status, 0);
+        // The Jacobi-sum test tells nothing; the elliptic-curve proof, from 200 digits, does.
+        lines.pop_back();
+        EXPECT_EQ(lines.size() > 1, c.number.size() >= 200);
+        ProverReport report;
+        for (std::string& line : lines) {
+            ASSERT_EQ(line.back(), '\n');
+            line.pop_back();
+            EXPECT_TRUE(ApplyProgressLine(line, report)) << line;
+        }
     }
-    EXPECT_EQ(output, "prime\n");
-    EXPECT_EQ(status, 0);
+}
+
+// A 380-digit prime, proven by the elliptic-curve proof: the prover's progress lines come
+// before its "prime", read as they come, from the way down's top to the check, and the bar rises
+// through them.
+TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
+    const std::vector<std::string> answers =
+        AskGp("setrand(7); print(randomprime([10^379, 10^380]))");
+    ASSERT_EQ(answers.size(), 1u);
+    const mpz_class n(answers[0], 10);
+    const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+
+    std::vector<ProverReport> reports;
+    {
+        ProverProcess process(ZINTROVA_TEST_PROVER, answers[0]);
+        ProverProcess::State state = ProverProcess::State::Running;
+        std::uint64_t heard = 0;
+        for (auto waited = 0ms; state == ProverProcess::State::Running && waited < 300s;
+             waited += 20ms) {
+            state = process.Wait(20ms);
+            if (process.output().reports() != heard) {
+                heard = process.output().reports();
+                reports.push_back(*process.output().report());
+            }
+        }
+        ASSERT_EQ(state, ProverProcess::State::Answered);
+        EXPECT_EQ(process.answer(), "prime");
+    }
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), (ProverReport{static_cast<std::uint32_t>(bits),
+                                             static_cast<std::uint32_t>(bits), 0, 0, false}));
+    for (const ProverReport& report : reports)
+        EXPECT_EQ(report.bits, bits);
+    EXPECT_GT(reports[1].levels, 0u);
+    EXPECT_LT(reports[1].levelBits, bits);
+    EXPECT_TRUE(reports.back().checking) << "the check was never told";
+    EXPECT_GT(ReportedWork(reports.back()), ReportedWork(reports[1]));
+    EXPECT_GT(ReportedWork(reports.back()), 0.3);
+
+    std::vector<double> shown;
+    EXPECT_EQ(ProvePrime(n, {}, [&](double done) { shown.push_back(done); }), ProofOutcome::Proven);
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        ASSERT_GE(shown[i], shown[i - 1]) << i;
+    EXPECT_LT(shown.back(), 1.0);
+    EXPECT_GT(shown.back(), shown.front() + 0.2);
 }
 
 TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
@@ -218,6 +291,22 @@ TEST_F(StandInProver, EachAnswerDecidesOrLeavesTheProbablePrimeVerdict) {
         {"output closed, then the answer's end", "read n; exec >&-; sleep 0.2",
          ProofOutcome::Unknown, Verdict::Prime},
         {"not reading its question", "echo prime", ProofOutcome::Proven, Verdict::Prime},
+        {"progress, then the answer",
+         "read n; echo 'ecpp 90 90 0 0'; echo 'ecpp 90 60 2 1'; echo check; echo composite",
+         ProofOutcome::Composite, Verdict::NotPrime},
+        {"garbage before the answer", "read n; echo hello; echo prime", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"garbage between progress and the answer",
+         "read n; echo 'ecpp 90 90 0 0'; echo 'ecpp 90 60 2'; echo composite",
+         ProofOutcome::Unknown, Verdict::Prime},
+        {"an answer, then another", "read n; echo prime; echo composite", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"a line too long", "read n; head -c 5000 /dev/zero | tr '\\0' 7; echo; echo prime",
+         ProofOutcome::Unknown, Verdict::Prime},
+        // not waited out: such output is no prover's, whatever it would write next
+        {"a line without end", "read n; exec tr '\\0' 7 < /dev/zero", ProofOutcome::Unknown,
+         Verdict::Prime},
+        {"garbage without end", "read n; exec yes hello", ProofOutcome::Unknown, Verdict::Prime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,6 +371,73 @@ TEST_F(StandInProver, AStopEndsAProverThatWouldRunOn) {
     EXPECT_EQ(errno, ESRCH);
 }
 
+// The memory the test process holds, in bytes.
+std::size_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Progress lines without end, as fast as a prover can write them: the bar follows them, a stop
+// still ends the prover, and what was read is not kept.
+TEST_F(StandInProver, AStopEndsAProverThatReportsWithoutEndAndItsLinesAreNotKept) {
+    const fs::path pidFile = folder_ / "pid";
+    UseProver(Write("echo $$ > '" + pidFile.string() + "'; exec yes 'ecpp 90 60 2 1'"));
+    std::stop_source stop;
+    ProofOutcome outcome = ProofOutcome::Unknown;
+    std::atomic<int> told{0};
+    std::atomic<double> shown{0};
+    const std::size_t before = Resident();
+    std::thread proof([&] {
+        outcome = ProvePrime(mpz_class(kPrime), stop.get_token(), [&](double done) {
+            shown = done;
+            ++told;
+        });
+    });
+    for (auto waited = 0ms; told.load() < 50 && waited < 20s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    const std::size_t during = Resident();
+    stop.request_stop();
+    proof.join();
+
+    EXPECT_EQ(outcome, ProofOutcome::Stopped);
+    EXPECT_GE(told.load(), 50) << "the bar was not told while the lines came";
+    EXPECT_GT(shown.load(), 0.0);
+    EXPECT_LT(shown.load(), 1.0);
+    // A second of `yes` is hundreds of megabytes.
+    EXPECT_LT(during, before + (64u << 20)) << "the lines read were kept";
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1) << "the stopped prover still runs";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// A 500-digit number, whose proof the time estimate puts at about 5 s: the bar follows the
+// reported work, which says far more in a second, and a backtrack does not take it back.
+TEST_F(StandInProver, TheBarFollowsTheReportedWork) {
+    const std::string n = "1" + std::string(699, '0');
+    ASSERT_GT(EstimatedProofSeconds(n.size()), 4.0);
+    UseProver(Write("read n; echo 'ecpp 2326 2326 0 0'; sleep 0.2; echo 'ecpp 2326 1300 35 10'; "
+                    "sleep 0.2; echo 'ecpp 2326 1500 25 10'; sleep 0.2; echo check; sleep 0.6; "
+                    "echo prime"));
+    std::vector<double> shown;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ProvePrime(mpz_class(n), {}, [&](double done) { shown.push_back(done); }),
+              ProofOutcome::Proven);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        ASSERT_GE(shown[i], shown[i - 1]) << i;
+    EXPECT_LT(shown.back(), 1.0);
+    // The check's report leaves only its own share, and the bar is there before the answer.
+    EXPECT_GT(shown.back(), 0.85);
+    EXPECT_GT(shown.back(), EstimatedFraction(took.count(), EstimatedProofSeconds(n.size())) + 0.2);
+}
+
 TEST(EstimatedFraction, FollowsTheTimeThenClosesInWithoutReachingTheEnd) {
     EXPECT_DOUBLE_EQ(EstimatedFraction(0, 2), 0);
     EXPECT_DOUBLE_EQ(EstimatedFraction(1, 2), 0.5);
@@ -303,6 +459,137 @@ TEST(EstimatedProofSeconds, GrowsWithTheLength) {
     EXPECT_LT(EstimatedProofSeconds(100), EstimatedProofSeconds(300));
     EXPECT_GT(EstimatedProofSeconds(kMaxProofDigits), 10);
     EXPECT_LT(EstimatedProofSeconds(kMaxProofDigits), 60);
+}
+
+// The reports of a proof of n of `bits` bits whose way down sheds `shed` bits a level and whose
+// curves are built `behind` levels after the way down (all of them after it for a large
+// `behind`), then the check.
+std::vector<ProverReport> Reports(std::uint32_t bits, std::uint32_t shed, std::uint32_t behind) {
+    std::vector<ProverReport> reports{{bits, bits, 0, 0, false}};
+    std::uint32_t levels = 0;
+    std::uint32_t at = bits;
+    while (at > 64) {
+        at = at > 64 + shed ? at - shed : 50;
+        ++levels;
+        reports.push_back({bits, at, levels, levels > behind ? levels - behind : 0, false});
+    }
+    for (std::uint32_t curves = reports.back().curves + 1; curves <= levels; ++curves)
+        reports.push_back({bits, at, levels, curves, false});
+    reports.push_back(reports.back());
+    reports.back().checking = true;
+    return reports;
+}
+
+TEST(ReportedWork, GrowsWithTheWayDownAndItsCurvesUpToTheCheck) {
+    struct Case {
+        std::uint32_t bits, shed, behind;
+    } cases[] = {
+        {300, 10, 0},  {1262, 20, 3},    {1662, 18, 10}, {2658, 25, 1},
+        {2658, 8, 40}, {1262, 20, 1000}, {70, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.shed) + " a level, " +
+                     std::to_string(c.behind) + " behind");
+        const std::vector<ProverReport> reports = Reports(c.bits, c.shed, c.behind);
+        EXPECT_EQ(ReportedWork(reports.front()), 0);
+        double previous = 0;
+        for (const ProverReport& report : reports) {
+            const double work = ReportedWork(report);
+            ASSERT_GE(work, previous) << report.levels << " levels, " << report.curves;
+            ASSERT_LT(work, 1);
+            previous = work;
+        }
+        // Every curve built: only the check is left, and it is a small share.
+        const ProverReport& built = reports[reports.size() - 2];
+        EXPECT_GT(ReportedWork(built), 0.9);
+        EXPECT_DOUBLE_EQ(ReportedWork(built), ReportedWork(reports.back()));
+        // The way down alone is a share of its own, the curves' the larger.
+        const auto down = std::find_if(reports.begin(), reports.end(),
+                                       [](const ProverReport& r) { return r.levelBits <= 64; });
+        ASSERT_NE(down, reports.end());
+        EXPECT_GT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.2);
+        EXPECT_LT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.5);
+    }
+}
+
+TEST(ReportedWork, ABacktrackTellsLessAndOddReportsStayBelowTheEnd) {
+    const double before = ReportedWork({1262, 700, 28, 12, false});
+    EXPECT_LT(ReportedWork({1262, 760, 25, 12, false}), before);
+    // Reports no real prover writes are still a share below 1.
+    const ProverReport odd[] = {
+        {1262, 0, 0, 0, false},          {1262, 1262, 0, 500, false}, {1262, 700, 28, 500, false},
+        {1262, 30, 1, 1, false},         {64, 64, 0, 0, false},       {1, 1, 1, 1, false},
+        {9999999, 1, 1, 9999999, false}, {0, 0, 0, 0, true},
+    };
+    for (const ProverReport& report : odd) {
+        const double work = ReportedWork(report);
+        EXPECT_GE(work, 0) << report.bits << " " << report.levelBits;
+        EXPECT_LT(work, 1) << report.bits << " " << report.levelBits;
+    }
+}
+
+TEST(ProofProgress, WithoutReportsIsTheTimeEstimate) {
+    ProofProgress progress(2);
+    for (double elapsed = 0; elapsed < 30; elapsed += 0.02)
+        ASSERT_DOUBLE_EQ(progress.Shown(elapsed), EstimatedFraction(elapsed, 2)) << elapsed;
+}
+
+// A proof of ten seconds as the window's thread sees it, told every 20 ms and reported every
+// 0.2 s or so, with a backtrack halfway; the time estimate says two seconds.
+TEST(ProofProgress, FollowsTheReportsSmoothlyNeverBackAndNeverToTheEnd) {
+    std::vector<ProverReport> reports = Reports(2000, 20, 5);
+    const ProverReport back = {2000, 1100, 40, 30, false};
+    reports.insert(reports.begin() + static_cast<std::ptrdiff_t>(reports.size() / 2), back);
+    ProofProgress progress(2);
+    const double every = 10.0 / static_cast<double>(reports.size());
+    double previous = 0;
+    double atReport = 0;
+    bool mustMove = false;
+    std::size_t next = 0;
+    int moved = 0;
+    for (double elapsed = 0.02; elapsed < 10.2; elapsed += 0.02) {
+        if (next < reports.size() && elapsed >= 0.02 + static_cast<double>(next) * every) {
+            // Between two reports it moved on, unless the first told less than it showed: the
+            // time estimate's lead at the start, a backtrack, the pace's lead.
+            if (mustMove) {
+                EXPECT_GT(previous, atReport) << "still between reports at " << elapsed;
+                ++moved;
+            }
+            const double work = ReportedWork(reports[next]);
+            progress.Reported(elapsed, reports[next++]);
+            mustMove = work > previous;
+            atReport = previous;
+        }
+        const double shown = progress.Shown(elapsed);
+        ASSERT_GE(shown, previous) << elapsed;
+        ASSERT_LT(shown, 1) << elapsed;
+        // A step of the 20 ms is small, also where a report tells much more than was shown.
+        ASSERT_LT(shown - previous, 0.05) << elapsed;
+        previous = shown;
+    }
+    EXPECT_EQ(next, reports.size());
+    EXPECT_GT(moved, static_cast<int>(reports.size() / 2)) << "the bar mostly held";
+    EXPECT_GT(previous, 0.9);
+    // A proof that runs on past its reports closes in on the end without reaching it.
+    for (double elapsed = 10.2; elapsed < 1000; elapsed += 1)
+        ASSERT_LT(progress.Shown(elapsed), 1);
+    EXPECT_GT(progress.Shown(1000), 0.99);
+}
+
+TEST(ProofProgress, AReportThatTellsMoreMovesTheBarThereWithoutAJump) {
+    ProofProgress progress(100);
+    progress.Shown(0.5);
+    progress.Reported(0.5, {1262, 1262, 0, 0, false});
+    const double before = progress.Shown(1.0);
+    EXPECT_LT(before, 0.02);
+    progress.Reported(1.0, {1262, 55, 58, 57, false});
+    const double next = progress.Shown(1.02);
+    EXPECT_GT(next, before);
+    EXPECT_LT(next, 0.2);
+    double shown = next;
+    for (double elapsed = 1.04; elapsed < 2; elapsed += 0.02)
+        shown = progress.Shown(elapsed);
+    EXPECT_GT(shown, ReportedWork({1262, 55, 58, 57, false}) - 0.01);
 }
 
 } // namespace

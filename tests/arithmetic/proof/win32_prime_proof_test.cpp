@@ -1,17 +1,20 @@
 // The proof on Windows, with the prover built for it: gp's verdicts (written into the table when
-// the test is built) agree, a stop ends the prover, and a program that is killed takes its prover
-// with it.
+// the test is built) agree, its progress is read as it comes, a stop ends the prover, and a
+// program that is killed takes its prover with it.
 
 #include "arithmetic/proof/prime_proof.hpp"
+#include "arithmetic/proof/prover_process.hpp"
 #include "arithmetic/verdict/primality.hpp"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +113,38 @@ TEST_F(Win32Prover, AStopEndsTheProverAndTheNextProofIsAnswered) {
     EXPECT_NE(code, STILL_ACTIVE);
     ::CloseHandle(seen);
     EXPECT_EQ(ProvePrime(mpz_class("618970019642690137449562111"), {}, {}), ProofOutcome::Proven);
+}
+
+// The prover for Windows tells its progress before its answer, in lines that end in CR LF, and
+// the bar rises through it.
+TEST_F(Win32Prover, ReportsItsProgressBeforeItsAnswer) {
+    const mpz_class n(ZINTROVA_LONG_PRIME);
+    std::uint64_t reports = 0;
+    std::optional<ProverReport> last;
+    {
+        ProverProcess process(BuiltProver(), ZINTROVA_LONG_PRIME);
+        ProverProcess::State state = ProverProcess::State::Running;
+        for (auto waited = 0ms; state == ProverProcess::State::Running && waited < 300s;
+             waited += 20ms)
+            state = process.Wait(20ms);
+        ASSERT_EQ(state, ProverProcess::State::Answered);
+        EXPECT_EQ(process.answer(), "prime");
+        reports = process.output().reports();
+        last = process.output().report();
+    }
+    EXPECT_GE(reports, 3u);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->bits, mpz_sizeinbase(n.get_mpz_t(), 2));
+    EXPECT_GT(ReportedWork(*last), 0.3);
+
+    std::vector<double> shown;
+    EXPECT_EQ(ProvePrime(n, {}, [&](double done) { shown.push_back(done); }), ProofOutcome::Proven);
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        ASSERT_GE(shown[i], shown[i - 1]) << i;
+    EXPECT_LT(shown.back(), 1.0);
+    EXPECT_GT(shown.back(), shown.front() + 0.2);
+    EXPECT_TRUE(ProversOf(::GetCurrentProcessId()).empty());
 }
 
 constexpr const wchar_t* kUntilKilled = L"ZINTROVA_TEST_PROVE_UNTIL_KILLED";
