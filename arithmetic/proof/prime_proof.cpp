@@ -27,14 +27,15 @@ constexpr double kLinearUpTo = 0.8;
 constexpr double kMostShown = 0.995;
 
 // The elliptic-curve proof's work, fitted to the prover's progress lines as they came for random
-// primes of 380 to 800 digits on two cores: each level of the way down costs about as the cube of
-// its number's bits, and so does its curve, the levels shedding about as many bits each all the
-// way down to 2^64. The way down is about a third of the work, the curves most of the rest (built
-// on the other core meanwhile, and after), the certificate's check the last few hundredths.
-constexpr double kLevelCostGrowth = 3;
+// primes of 500 to 1,000 digits on two cores: each level of the way down costs about as the fifth
+// power of its number's bits (more tests for a longer number, each dearer), and so does its
+// curve, the levels shedding about as many bits each all the way down to 2^64. The way down is
+// about half of the work, the curves a third (built on the other core meanwhile, and after), the
+// certificate's check the last fifth. The bar then stays within 0.15 of the time's share.
+constexpr double kLevelCostGrowth = 5;
 constexpr double kBottomBits = 64;
-constexpr double kWayDownShare = 0.36;
-constexpr double kCurvesShare = 0.58;
+constexpr double kWayDownShare = 0.46;
+constexpr double kCurvesShare = 0.34;
 // A report that tells more than the pace foresaw moves the bar there in about this time.
 constexpr double kEaseSeconds = 0.25;
 

@@ -499,16 +499,16 @@ TEST(ReportedWork, GrowsWithTheWayDownAndItsCurvesUpToTheCheck) {
             ASSERT_LT(work, 1);
             previous = work;
         }
-        // Every curve built: only the check is left, and it is a small share.
+        // Every curve built: only the check is left, a fifth of the work at most.
         const ProverReport& built = reports[reports.size() - 2];
-        EXPECT_GT(ReportedWork(built), 0.9);
+        EXPECT_GT(ReportedWork(built), 0.75);
         EXPECT_DOUBLE_EQ(ReportedWork(built), ReportedWork(reports.back()));
-        // The way down alone is a share of its own, the curves' the larger.
+        // The way down alone is a share of its own, about half.
         const auto down = std::find_if(reports.begin(), reports.end(),
                                        [](const ProverReport& r) { return r.levelBits <= 64; });
         ASSERT_NE(down, reports.end());
-        EXPECT_GT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.2);
-        EXPECT_LT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.5);
+        EXPECT_GT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.3);
+        EXPECT_LT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.6);
     }
 }
 
@@ -568,8 +568,8 @@ TEST(ProofProgress, FollowsTheReportsSmoothlyNeverBackAndNeverToTheEnd) {
         previous = shown;
     }
     EXPECT_EQ(next, reports.size());
-    EXPECT_GT(moved, static_cast<int>(reports.size() / 2)) << "the bar mostly held";
-    EXPECT_GT(previous, 0.9);
+    EXPECT_GT(moved, static_cast<int>(reports.size() / 3)) << "the bar mostly held";
+    EXPECT_GT(previous, 0.75);
     // A proof that runs on past its reports closes in on the end without reaching it.
     for (double elapsed = 10.2; elapsed < 1000; elapsed += 1)
         ASSERT_LT(progress.Shown(elapsed), 1);
