@@ -58,9 +58,10 @@ Proof Prove(const fmpz_t n, const EcppProgressFn& progress) {
     if (shortcut != Proof::Unknown)
         return shortcut;
     // Random primes on two cores, the Jacobi-sum test against the elliptic-curve proof (its
-    // certificate checked): 150 digits 0.08 s and 0.10 s, 200 0.15 s and 0.16 s, 250 0.31 s and
-    // 0.19 s, 300 0.64 s and 0.38 s, 500 3.6 s and 2.0 s. From 200 digits on the curves are
-    // about as fast or faster, and their "prime" has passed a check of its own besides.
+    // certificate checked), medians of three: 150 digits 0.08 s and 0.10 s, 200 0.13 s and 0.16 s,
+    // 250 0.31 s and 0.20 s, 300 0.64 s and 0.38 s, 500 3.6 s and 2.0 s. From 200 digits the
+    // curves cost a few hundredths of a second more at most, and from 250 they are the faster;
+    // their "prime" has passed a check of its own besides.
     if (fmpz_sizeinbase(n, 10) >= kEcppFromDigits && Ecpp(n, progress))
         return Proof::Proven;
     return JacobiSumTest(n);
