@@ -16,8 +16,24 @@
 namespace zintrova::prover {
 namespace {
 
-// The largest prime of each pass through the discriminants but the last (see Level::Pass).
-constexpr std::array kPassPrimes{300, 1000, 3000};
+struct PassBound {
+    int largestPrime;
+    int mostDegree; // of the class polynomial's factor over the genus field
+};
+constexpr int kAnyDegree = 1 << 30;
+// The passes through the discriminants but the last (see Level::Pass): a root of a factor of
+// degree 12 costs as much as some 150 square roots, so the small degrees come first for each
+// bound on the primes, then the larger. At 1,000 digits, on three primes, the curves and the way
+// down took 46 s on one core on average, at most 47 s; with the passes by prime alone 57 s, at
+// most 73 s.
+constexpr std::array<PassBound, 6> kPasses{{
+    {300, 4},
+    {1000, 4},
+    {3000, 4},
+    {300, 12},
+    {1000, 12},
+    {3000, kAnyDegree},
+}};
 
 struct Candidate {
     std::int64_t d;
@@ -84,7 +100,7 @@ class Level {
           unsigned threads, bool first)
         : n_(n), table_(table), tableSize_(std::min(tableSize, table.size())),
           bound_(FourthRootBound(n)), roots_(n),
-          passes_(first ? kPassPrimes.size() + 1 : kPassPrimes.size()) {
+          passes_(first ? kPasses.size() + 1 : kPasses.size()) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
         // Small primes to about bits^2: a larger bound costs more than it finds on a small n,
         // and past 2^24 its remainder tree costs more than the tests it saves. Each batch
@@ -132,15 +148,17 @@ class Level {
 
   private:
     // A square root mod n costs as much as a probable-prime test, and a D with a large prime
-    // needs one of its own, so the table is taken in passes: the first takes the D made of the
-    // smallest primes alone, whose few roots serve them all, and each later pass those whose
-    // largest prime is below the next bound.
+    // needs one of its own, so the table is taken in passes (kPasses): the first takes the D made
+    // of the smallest primes alone, whose few roots serve them all, with factors of small degree;
+    // each later pass those within its bounds that no pass before took.
     static std::size_t Pass(const Discriminant& disc) {
         int largest = 0;
         for (int p : disc.primes)
             largest = std::max(largest, std::abs(p));
+        const int degree = disc.h >> (disc.primes.size() - 1);
         std::size_t pass = 0;
-        while (pass < kPassPrimes.size() && largest > kPassPrimes[pass])
+        while (pass < kPasses.size() &&
+               (largest > kPasses[pass].largestPrime || degree > kPasses[pass].mostDegree))
             ++pass;
         return pass;
     }
