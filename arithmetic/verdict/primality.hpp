@@ -3,7 +3,6 @@
 #include "arithmetic/progress.hpp"
 
 #include <cstddef>
-#include <cstdint>
 #include <stop_token>
 #include <string_view>
 
@@ -29,9 +28,5 @@ inline constexpr std::size_t kMaxCheckDigits = 20000;
 /// given, is called now and then on the calling thread.
 Verdict JudgeNumber(std::string_view acceptedText, std::stop_token stop = {},
                     const ProgressFn& progress = {});
-
-/// Exact for every n: small-prime division, then Baillie-PSW (a strong test to base 2 and an
-/// extra strong Lucas test), which is known to have no pseudoprime below 2^64.
-bool IsPrime64(std::uint64_t n);
 
 } // namespace zintrova

@@ -4,7 +4,6 @@
 #include "arithmetic/verdict/modulus.hpp"
 #include "arithmetic/verdict/work_meter.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <gmpxx.h>
 #include <stop_token>
@@ -19,25 +18,8 @@ enum class TestOutcome { ProbablePrime, Composite, Stopped };
 /// a strong pseudoprime to base 2. Counts about log2(n) steps on the meter.
 TestOutcome IsStrongProbablePrimeBase2(Modulus& n, WorkMeter& meter);
 
-/// A second thread's help with the Lucas test's two squarings of each step: once it offers
-/// itself, it takes one of them while the Lucas test's own thread takes the other.
-class SquaringHelper {
-  public:
-    /// On the helping thread: squares, less 2, what the Lucas test hands over, until Leave.
-    void Serve(Modulus& own);
-    /// On the Lucas test's thread: whether help is at hand; then Hand x over, and Collect it
-    /// squared.
-    bool Serving() const { return state_.load(std::memory_order_acquire) != kAbsent; }
-    void Hand(mpz_class& x);
-    void Collect();
-    /// Ends the help, or turns it away before it comes.
-    void Leave();
-
-  private:
-    enum State { kAbsent, kIdle, kHanded, kDone, kLeft };
-    std::atomic<int> state_{kAbsent};
-    mpz_class* x_ = nullptr;
-};
+/// A second thread's help with the squarings of the Lucas test below (squaring_helper.hpp).
+class SquaringHelper;
 
 /// The extra strong Lucas probable-prime test for an odd n > 3: Q = 1 and the first P = 3, 4, 5,
 /// ... with Jacobi(P^2 - 4, n) = -1. A square, which has no such P, is Composite at once.

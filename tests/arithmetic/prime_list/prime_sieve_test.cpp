@@ -1,5 +1,5 @@
 #include "arithmetic/prime_list/prime_sieve.hpp"
-#include "arithmetic/verdict/primality.hpp"
+#include "arithmetic/verdict/prime64.hpp"
 
 #include <algorithm>
 #include <bit>

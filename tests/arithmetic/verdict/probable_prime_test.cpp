@@ -1,5 +1,6 @@
 #include "arithmetic/verdict/primality.hpp"
 #include "arithmetic/verdict/probable_prime.hpp"
+#include "arithmetic/verdict/squaring_helper.hpp"
 #include "tests/support/powers.hpp"
 #ifndef _WIN32
 #include "tests/support/without_threads.hpp"
