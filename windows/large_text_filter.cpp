@@ -1,19 +1,20 @@
 #include "windows/large_text_filter.hpp"
 
+#include "windows/field_selection.hpp"
+#include "windows/menu_action_takeover.hpp"
 #include "windows/shortened_field_text.hpp"
-#include "windows/shortened_text.hpp"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
+#include <functional>
 
 namespace zintrova {
 
@@ -22,19 +23,6 @@ namespace {
 // An insertion or removal of more characters than this is made in one step. QLineEdit makes one
 // undo step per character, which for a megabyte kept the window from answering for a second.
 constexpr qsizetype kLargeEdit = 10000;
-
-/// One of the actions of QLineEdit's own context menu: by its name where Qt gives one, else by
-/// its text, translated as QLineEdit translates it.
-QAction* standardAction(QMenu* menu, const char* name, const char* text) {
-    const QString shown = QCoreApplication::translate("QLineEdit", text);
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String(name) ||
-            action->text().section(QLatin1Char('\t'), 0, 0) == shown) {
-            return action;
-        }
-    }
-    return nullptr;
-}
 
 /// Whether QLineEdit pastes the X11 selection for this paste key rather than the clipboard, as it
 /// does for Ctrl+Shift+Insert under the plain X11 key scheme. Qt tells the scheme only through
@@ -71,7 +59,7 @@ qsizetype characterLength(const QString& text, qsizetype at, bool forwards) {
 
 LargeTextFilter::LargeTextFilter(QLineEdit* field)
     : QObject(field), field_(field), shortened_(new ShortenedFieldText(field)),
-      seen_(field->text()) {
+      pointing_(field, shortened_), seen_(field->text()) {
     field->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, [this] {
         noticeChange();
@@ -94,10 +82,10 @@ bool LargeTextFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        return shortened_->isShortened() && filterPointing(static_cast<QMouseEvent*>(event));
+        return pointing_.point(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-               filterMiddleButtonPaste();
+               insert(middleButtonInsertion(field_, *shortened_));
     case QEvent::ContextMenu:
         showContextMenu(static_cast<QContextMenuEvent*>(event));
         return true;
@@ -189,7 +177,7 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
     }
     // The commit replaces the selection, and the replacement range is counted from where the
     // selection began.
-    const Selection now = selection();
+    const Selection now = selectionOf(field_);
     const qsizetype start = std::min(now.anchor, now.cursor);
     const qsizetype selected = std::abs(now.cursor - now.anchor);
     const qsizetype size = field_->text().size() - selected;
@@ -207,65 +195,18 @@ bool LargeTextFilter::filterInputMethod(QInputMethodEvent* event) {
 }
 
 bool LargeTextFilter::filterDrop(QDropEvent* event) {
-    const QMimeData* data = event->mimeData();
-    if (field_->isReadOnly() || !data || !data->hasText() ||
-        !takesEdit(data->text().size(), false)) {
+    if (!insert(droppedInsertion(field_, *shortened_, event))) {
         return false;
     }
-    const QString dropped = data->text();
-    // Where the pointer is, in a text the field lays out; in a text shown shortened, which has no
-    // places of its own to point at, at its end.
-    const int at = shortened_->isShortened()
-                       ? int(field_->text().size())
-                       : field_->cursorPositionAt(event->position().toPoint());
-    const int end = int(at + dropped.size());
-    // Dropped from the field itself, the copy comes out selected, as QLineEdit leaves it.
-    edit({{at, 0, dropped}}, event->source() == field_ ? Selection{at, end} : Selection{end, end});
     event->acceptProposedAction();
     return true;
 }
 
-bool LargeTextFilter::filterMiddleButtonPaste() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (field_->isReadOnly() || !clipboard->supportsSelection()) {
+bool LargeTextFilter::insert(const std::optional<PointedInsertion>& insertion) {
+    if (!insertion || !takesEdit(insertion->text.size(), false)) {
         return false;
     }
-    const QString pasted = clipboard->text(QClipboard::Selection);
-    if (!takesEdit(pasted.size(), false)) {
-        return false;
-    }
-    // The press has put the cursor under the pointer, and the paste goes there; in a text shown
-    // shortened, at its end, as a drop does.
-    const int at =
-        shortened_->isShortened() ? int(field_->text().size()) : field_->cursorPosition();
-    const int end = int(at + pasted.size());
-    edit({{at, 0, pasted}}, {end, end});
-    return true;
-}
-
-bool LargeTextFilter::filterPointing(const QMouseEvent* mouse) {
-    // QLineEdit finds every point of a text it does not show at its start, and would put the
-    // cursor there, unseen, for the next key to type at.
-    if (mouse->type() == QEvent::MouseMove) {
-        if (!(mouse->buttons() & Qt::LeftButton)) {
-            return false;
-        }
-    } else if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::MiddleButton) {
-        return false;
-    }
-    const QString& text = field_->text();
-    const int place = int(placeInText(text, shortened_->placeAt(mouse->position().toPoint())));
-    const bool extends =
-        mouse->type() == QEvent::MouseMove ||
-        (mouse->modifiers() & Qt::ShiftModifier && mouse->button() == Qt::LeftButton);
-    if (mouse->type() != QEvent::MouseMove) {
-        pressedAt_ = extends ? selection().anchor : place;
-    }
-    if (extends && place != pressedAt_) {
-        field_->setSelection(pressedAt_, place - pressedAt_);
-    } else {
-        field_->setCursorPosition(place);
-    }
+    edit({{insertion->at, 0, insertion->text}}, insertion->after);
     return true;
 }
 
@@ -274,39 +215,28 @@ void LargeTextFilter::showContextMenu(const QContextMenuEvent* event) {
     const bool editable = !field_->isReadOnly();
     const bool selected = field_->hasSelectedText();
     if (ownHistory_) {
-        takeOverAction(menu, "edit-undo", "&Undo", editable && history_.canUndo(),
+        takeOverAction(menu, this, "edit-undo", "&Undo", editable && history_.canUndo(),
                        [this] { undo(); });
-        takeOverAction(menu, "edit-redo", "&Redo", editable && history_.canRedo(),
+        takeOverAction(menu, this, "edit-redo", "&Redo", editable && history_.canRedo(),
                        [this] { redo(); });
     }
     const QString pasted = QGuiApplication::clipboard()->text();
     if (editable && takesEdit(pasted.size())) {
-        takeOverAction(menu, "edit-paste", "&Paste", !pasted.isEmpty(),
+        takeOverAction(menu, this, "edit-paste", "&Paste", !pasted.isEmpty(),
                        [this] { replaceSelection(QGuiApplication::clipboard()->text()); });
     }
     if (shortened_->isShortened() || takesEdit(0)) {
-        takeOverAction(menu, "edit-cut", "Cu&t", selected && editable,
+        takeOverAction(menu, this, "edit-cut", "Cu&t", selected && editable,
                        [this] { copySelection(true); });
-        takeOverAction(menu, "edit-delete", "Delete", selected && editable,
+        takeOverAction(menu, this, "edit-delete", "Delete", selected && editable,
                        [this] { replaceSelection(QString()); });
     }
     if (shortened_->isShortened()) {
-        takeOverAction(menu, "edit-copy", "&Copy", selected, [this] { copySelection(false); });
+        takeOverAction(menu, this, "edit-copy", "&Copy", selected,
+                       [this] { copySelection(false); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void LargeTextFilter::takeOverAction(QMenu* menu, const char* name, const char* text, bool enabled,
-                                     std::function<void()> action) {
-    QAction* item = standardAction(menu, name, text);
-    if (!item) {
-        return;
-    }
-    // QLineEdit connects some of its actions to the field and some to the line control behind it.
-    disconnect(item, &QAction::triggered, nullptr, nullptr);
-    item->setEnabled(enabled);
-    connect(item, &QAction::triggered, this, std::move(action));
 }
 
 bool LargeTextFilter::takesEdit(qsizetype inserted, bool replacesSelection) const {
@@ -318,18 +248,8 @@ bool LargeTextFilter::takesEdit(qsizetype inserted, bool replacesSelection) cons
            after > ShortenedFieldText::kLongestLaidOut;
 }
 
-EditHistory::Selection LargeTextFilter::selection() const {
-    const int cursor = field_->cursorPosition();
-    if (!field_->hasSelectedText()) {
-        return {cursor, cursor};
-    }
-    const int start = field_->selectionStart();
-    const int end = start + field_->selectionLength();
-    return {cursor == start ? end : start, cursor};
-}
-
 void LargeTextFilter::replaceSelection(const QString& inserted, bool typing) {
-    const Selection now = selection();
+    const Selection now = selectionOf(field_);
     const int start = std::min(now.anchor, now.cursor);
     const int length = std::abs(now.cursor - now.anchor);
     const int after = int(start + inserted.size());
@@ -355,7 +275,7 @@ void LargeTextFilter::edit(const std::vector<EditHistory::Replacement>& replacem
     if (!ownHistory_) {
         adoptFieldHistory();
     }
-    putText(history_.edit(field_->text(), replacements, selection(), after, typing), after);
+    putText(history_.edit(field_->text(), replacements, selectionOf(field_), after, typing), after);
 }
 
 void LargeTextFilter::adoptFieldHistory() {
@@ -364,10 +284,10 @@ void LargeTextFilter::adoptFieldHistory() {
         Selection selection;
     };
     putting_ = true;
-    std::vector<State> states{{field_->text(), selection()}};
+    std::vector<State> states{{field_->text(), selectionOf(field_)}};
     while (field_->isUndoAvailable()) {
         field_->undo();
-        states.push_back({field_->text(), selection()});
+        states.push_back({field_->text(), selectionOf(field_)});
     }
     for (std::size_t i = 1; i < states.size(); ++i) {
         field_->redo();
@@ -419,7 +339,7 @@ void LargeTextFilter::noticeChange() {
     }
     // Some edit of the field's own, by a key this filter leaves to it or by a program such as a
     // screen reader.
-    const Selection after = selection();
+    const Selection after = selectionOf(field_);
     history_.recordChange(before, now, {after.cursor, after.cursor}, after);
     ownHistory_ = true;
 }

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "windows/edit_history.hpp"
+#include "windows/pointed_insertion.hpp"
+#include "windows/shortened_field_pointing.hpp"
 
 #include <QObject>
 #include <QString>
-#include <functional>
+#include <optional>
 #include <vector>
 
-class QAction;
 class QContextMenuEvent;
 class QDropEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QLineEdit;
-class QMenu;
-class QMouseEvent;
 
 namespace zintrova {
 
@@ -34,7 +33,7 @@ class ShortenedFieldText;
 ///    lets only the places of that shortened form be pointed at: a click puts the cursor where
 ///    it lands in the shortened form (on the length, at the end), a drag selects from there,
 ///    Home and End still move the cursor, Delete and Backspace erase one character there, and a
-///    drop or a middle-button paste goes at the end.
+///    drop or a middle-button paste goes at the end (ShortenedFieldPointing, PointedInsertion).
 /// The field's text stays the user's whole text throughout.
 class LargeTextFilter : public QObject {
   public:
@@ -50,15 +49,12 @@ class LargeTextFilter : public QObject {
     bool filterKey(QKeyEvent* key, bool overriding);
     bool filterInputMethod(QInputMethodEvent* event);
     bool filterDrop(QDropEvent* event);
-    bool filterMiddleButtonPaste();
-    bool filterPointing(const QMouseEvent* mouse);
+    /// Makes a drop or a middle-button paste that this filter takes, and gives whether it did.
+    bool insert(const std::optional<PointedInsertion>& insertion);
     void showContextMenu(const QContextMenuEvent* event);
-    void takeOverAction(QMenu* menu, const char* name, const char* text, bool enabled,
-                        std::function<void()> action);
 
     /// Whether an edit that inserts this much goes through this filter rather than the field.
     bool takesEdit(qsizetype inserted, bool replacesSelection = true) const;
-    Selection selection() const;
 
     void replaceSelection(const QString& inserted, bool typing = false);
     void removeRange(qsizetype from, qsizetype to);
@@ -80,10 +76,9 @@ class LargeTextFilter : public QObject {
 
     QLineEdit* field_;
     ShortenedFieldText* shortened_;
+    ShortenedFieldPointing pointing_;
     // The text as last seen, to tell what the field's own edits changed.
     QString seen_;
-    // Where the last press put the cursor, for a drag to select from.
-    int pressedAt_ = 0;
     bool putting_ = false;
     bool ownHistory_ = false;
     EditHistory history_;

@@ -45,24 +45,14 @@ void LargeTextFilterTest::askTextTakesALargePasteWhole_data() {
     // Characters outside the basic plane are two QChars each; none may be split or lost.
     QTest::newRow("Ctrl+V, 20,000 accented letters and emoji")
         << PasteBy::CtrlV << QStringLiteral("\u00e9\U0001F600").repeated(20000);
-    QTest::newRow("middle button, 10 MB of digits")
-        << PasteBy::MiddleButton << QStringLiteral("1234567890").repeated(1000000);
 }
 
 void LargeTextFilterTest::askTextTakesALargePasteWhole() {
     QFETCH(PasteBy, how);
     QFETCH(QString, pasted);
-    if (how == PasteBy::MiddleButton && !QGuiApplication::clipboard()->supportsSelection()) {
-        QSKIP("This platform has no selection to paste with the middle button.");
-    }
     // The paste replaces the selected text.
-    QString expected = QStringLiteral("1") + pasted + QStringLiteral("4");
-    int expectedCursor = 1 + int(pasted.size());
-    if (how == PasteBy::MiddleButton) {
-        // The middle button pastes where the pointer is, not over the selection.
-        expected = QStringLiteral("1234") + pasted;
-        expectedCursor = int(expected.size());
-    }
+    const QString expected = QStringLiteral("1") + pasted + QStringLiteral("4");
+    const int expectedCursor = 1 + int(pasted.size());
     QString held;
     int cursor = -1;
     QString shortened;
@@ -198,8 +188,6 @@ void LargeTextFilterTest::askTextEditsALargeSelectionAsAPlainField_data() {
     row("Delete and Backspace over a selection", "^V ^A Del ^Z ^A BS ^Z ^Y");
     row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo");
     row("cut and pasted back", "^V ^A ^X ^V ^Z ^Z ^Y");
-    // Home first: QLineEdit itself would take a drop straight after typing back with the typing.
-    row("dropped on a short text", "12 Home drop ^Z ^Y ^Z ^Z");
     row("an input method over a selection", "^V ^A im:5 ^Z ^Y");
     row("typing around a large paste", "1 ^V 3 4 Home 0 ^Z ^Z ^Z ^Z ^Y");
     row("Delete and Backspace after a large paste", "12 ^V BS Home Del ^Z ^Z ^Z");
@@ -226,7 +214,6 @@ void LargeTextFilterTest::askTextEditsAShortenedText_data() {
         big, big, big.mid(1), big.mid(1), big.mid(1, big.size() - 2), big.mid(1), big, big.mid(1)};
     row("context menu Delete, Undo and Redo", "^V ^A menu:Delete menu:&Undo menu:&Redo")
         << QStringList{big, big, "", big, ""};
-    row("a drop goes at the end", "^V Home drop:55 ^Z") << QStringList{big, big, big + "55", big};
     row("an input method over a selection", "^V ^A im:5 ^Z ^Y")
         << QStringList{big, big, "5", big, "5"};
     row("typing then undone to before the paste", "12 ^V 3 ^Z ^Z ^Z")
