@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and build for a fresh Debian 12 machine, run as root or with sudo.
-#   ./dev.sh start     install what is missing, build, and start the program
+#   ./dev.sh start     install what building and running needs, build the program and its prover
+#                      alone, and start it at the top of the tree, where it writes primes.txt
 #   ./dev.sh check     install what is missing, check the C++ format, build the release program
 #                      in build and run all its suites (end-to-end and .deb packaging included):
 #                      about a minute on a built tree; no sanitizers, MinGW or fuzzing
@@ -15,10 +16,19 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  libgmp-dev libflint-dev libmpfr-dev libgtest-dev googletest libbenchmark-dev locales
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+# What building and running the program needs: the compilers, the libraries, a font, the Qt
+# platform plugins for the desktop, and xdg-open, through which File > View opens the list.
+START_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgmp-dev libflint-dev libmpfr-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core xdg-utils
+)
+# What the suites need besides: the test libraries, the format check, the display and the
+# accessibility bus they drive the windows on, the peers they compare with, the packaging tools,
+# MinGW and Wine.
+TEST_PACKAGES=(
+  clang libclang-rt-14-dev clang-format
+  libgtest-dev googletest libbenchmark-dev locales
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi xdotool
   openbox xclip x11-utils imagemagick qt6-gtk-platformtheme
   primesieve pari-gp acl strace
@@ -34,9 +44,10 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+#   install_missing PACKAGE...
 install_missing() {
     local missing=() p
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" || missing+=("$p")
     done
     ((${#missing[@]})) || return 0
@@ -94,12 +105,18 @@ build_mingw() {
         -DZINTROVA_GMP_PREFIX="$gmp" -DZINTROVA_QT_PREFIX="$qt" -DZINTROVA_FLINT_PREFIX="$flint" "$@"
 }
 
-#   build DIR [CMAKE_ARGS...]
-build() {
+#   configure DIR [CMAKE_ARGS...]
+configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
-    cmake --build "$dir"
+}
+
+# Everything in DIR: the program, its prover, the suites and the benchmarks.
+#   build DIR [CMAKE_ARGS...]
+build() {
+    configure "$@"
+    cmake --build "$1"
 }
 
 # The sieve's largest range sets up every prime below 2^32 first: half a minute in the release
@@ -144,7 +161,9 @@ check_format() {
 #   check_release [CTEST_ARGS...]
 check_release() {
     check_format
-    build build -DCMAKE_BUILD_TYPE=Release
+    # The suites and benchmarks asked for by name: a build folder that ./dev.sh start configured
+    # before GoogleTest and Google Benchmark were installed has them off.
+    build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DZINTROVA_BENCH=ON
     ctest --test-dir build --output-on-failure "$@"
 }
 
@@ -183,21 +202,25 @@ run_tests() {
 
 case "${1:-}" in
 start)
-    install_missing
-    build build -DCMAKE_BUILD_TYPE=Release
+    install_missing "${START_PACKAGES[@]}"
+    configure build -DCMAKE_BUILD_TYPE=Release
+    # The program alone, with the prover it depends on where FLINT is found: the suites and the
+    # benchmarks are ./dev.sh check's.
+    cmake --build build --target zintrova95
+    # Started here, at the top of the tree, the program writes its primes.txt here.
     exec ./build/zintrova95
     ;;
 check)
-    install_missing
+    install_missing "${START_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     # In parallel, which the suites allow: the end-to-end test still runs alone.
     check_release --parallel "$(nproc)"
     ;;
 test)
-    install_missing
+    install_missing "${START_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     run_tests
     ;;
 mingw)
-    install_missing
+    install_missing "${START_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build_mingw
     (cd build-mingw && cpack -G "NSIS;ZIP")
     ls -l build-mingw/zintrova95-1.00-win64.*
