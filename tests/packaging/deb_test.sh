@@ -16,6 +16,9 @@ for library in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libflint17 libmp
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" ||
         { echo "Depends lacks $library, which the program needs"; exit 1; }
 done
+# View opens the list with xdg-open, which a bare system lacks.
+grep -Eq '(^|, )xdg-utils( |,|$)' <<<"$(dpkg-deb --field "$deb" Recommends)" ||
+    { echo "Recommends lacks xdg-utils, through which View opens the list"; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
