@@ -318,8 +318,10 @@ TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
                 output += buffer;
             ::pclose(out);
         }
-        EXPECT_EQ(output, "usage: zintrova95-prover [PARENT_PID] [--certificate FILE] < NUMBER\n"
-                          "status 2\n");
+        EXPECT_EQ(
+            output,
+            "usage: zintrova95-prover [PARENT_PID] [--threads N] [--certificate FILE] < NUMBER\n"
+            "status 2\n");
     }
 }
 
