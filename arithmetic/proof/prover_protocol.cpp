@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kThreads = "--threads";
 constexpr std::string_view kCertificate = "--certificate";
+constexpr std::string_view kPrimo = "--primo";
 
 constexpr std::string_view kPrime = "prime";
 constexpr std::string_view kComposite = "composite";
@@ -44,7 +45,8 @@ bool ReadThreads(std::string_view field, unsigned& threads) {
 } // namespace
 
 const char* const kProverUsage =
-    "usage: zintrova95-prover [PARENT_PID] [--threads N] [--certificate FILE] < NUMBER\n";
+    "usage: zintrova95-prover [PARENT_PID] [--threads N] [--certificate FILE] [--primo FILE] "
+    "< NUMBER\n";
 
 std::vector<std::string> ProverArguments(const ProverOptions& options) {
     std::vector<std::string> arguments;
@@ -58,6 +60,10 @@ std::vector<std::string> ProverArguments(const ProverOptions& options) {
         arguments.emplace_back(kCertificate);
         arguments.push_back(options.certificate);
     }
+    if (!options.primo.empty()) {
+        arguments.emplace_back(kPrimo);
+        arguments.push_back(options.primo);
+    }
     return arguments;
 }
 
@@ -66,7 +72,7 @@ std::optional<ProverOptions> ReadProverArguments(std::span<const char* const> ar
     bool parentGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        const bool valued = argument == kThreads || argument == kCertificate;
+        const bool valued = argument == kThreads || argument == kCertificate || argument == kPrimo;
         if (valued && i + 1 == arguments.size())
             return std::nullopt;
         if (argument == kThreads) {
@@ -75,6 +81,10 @@ std::optional<ProverOptions> ReadProverArguments(std::span<const char* const> ar
         } else if (argument == kCertificate) {
             options.certificate = arguments[++i];
             if (options.certificate.empty())
+                return std::nullopt;
+        } else if (argument == kPrimo) {
+            options.primo = arguments[++i];
+            if (options.primo.empty())
                 return std::nullopt;
         } else if (argument.starts_with("--") || parentGiven) {
             return std::nullopt;

@@ -3,7 +3,7 @@
 // sides: the command line, the question, the progress lines and the answer. No FLINT and no Qt,
 // so that the program, the prover and their tests all build on it.
 //
-//   zintrova95-prover [PARENT_PID] [--threads N] [--certificate FILE] < NUMBER
+//   zintrova95-prover [PARENT_PID] [--threads N] [--certificate FILE] [--primo FILE] < NUMBER
 //
 // The question is the number in decimal and a line end, at most kMaxQuestionDigits digits. The
 // last line out is the answer, one word: "prime" (proven), "composite" (proven not prime) or
@@ -50,6 +50,8 @@ struct ProverOptions {
     unsigned threads = 0;
     /// Where the certificate goes, in gp's primecert form; empty for none.
     std::string certificate;
+    /// Where the same certificate goes in Primo's text form; empty for none.
+    std::string primo;
     bool operator==(const ProverOptions&) const = default;
 };
 

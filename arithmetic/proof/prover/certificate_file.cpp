@@ -55,9 +55,12 @@ bool CertificateFile::ok() const {
     return error_ == 0 && file_->ok();
 }
 
-bool CertificateFile::Put(const std::string& text) {
-    return ok() && file_->Write(text.data(), text.size()) && file_->Write("\n", 1) &&
-           file_->Commit();
+bool CertificateFile::Write(const std::string& text) {
+    return ok() && file_->Write(text.data(), text.size());
+}
+
+bool CertificateFile::Commit() {
+    return ok() && file_->Commit();
 }
 
 std::string CertificateFile::Reason() const {

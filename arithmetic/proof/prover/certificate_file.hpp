@@ -23,8 +23,10 @@ class CertificateFile {
     ~CertificateFile();
 
     bool ok() const;
-    /// Writes `text` and a line end, and puts the file in its place.
-    bool Put(const std::string& text);
+    /// Writes `text` beside the place.
+    bool Write(const std::string& text);
+    /// Puts what was written, flushed to disk, in the place.
+    bool Commit();
     /// Why it failed, for the user: the file's name and the reason.
     std::string Reason() const;
 

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zintrova::test {
@@ -167,6 +168,17 @@ std::string Shape(const fs::path& path) {
     return "other";
 }
 
+// Each case with each of the options.
+template <typename Case, typename Option>
+std::vector<std::pair<Case, Option>> Combinations(const std::vector<Case>& cases,
+                                                  const std::vector<Option>& options) {
+    std::vector<std::pair<Case, Option>> all;
+    for (const Case& c : cases)
+        for (const Option& option : options)
+            all.emplace_back(c, option);
+    return all;
+}
+
 TEST_F(CertificateFile, APlaceThatIsNoRegularFileIsRefusedBeforeTheProof) {
     const bool root = ::geteuid() == 0;
     // As root the device is one of the test's own, the same as /dev/null, so that a prover that
@@ -185,7 +197,8 @@ TEST_F(CertificateFile, APlaceThatIsNoRegularFileIsRefusedBeforeTheProof) {
     struct Case {
         fs::path file;
         const char* reason;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {device, "something other than a file is in its place"},
         {folder_ / "fifo", "something other than a file is in its place"},
         {folder_ / "to-fifo", "something other than a file is in its place"},
@@ -198,10 +211,15 @@ TEST_F(CertificateFile, APlaceThatIsNoRegularFileIsRefusedBeforeTheProof) {
         {folder_ / "no-folder" / "cert.gp", "No such file or directory"},
     };
     const std::set<std::string> before = Listing(folder_);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file.string());
+    // Alone, and as the Primo file beside a certificate that could be written: neither is.
+    const std::vector<std::vector<std::string>> options = {
+        {"--certificate"}, {"--certificate", (folder_ / "fine.gp").string(), "--primo"}};
+    for (const auto& [c, given] : Combinations(cases, options)) {
+        SCOPED_TRACE(c.file.string() + " after " + ::testing::PrintToString(given));
         const std::string shape = Shape(c.file);
-        const ProverRun run = Prove({{"--certificate", c.file.string()}});
+        std::vector<std::string> arguments = given;
+        arguments.push_back(c.file.string());
+        const ProverRun run = Prove({arguments});
         EXPECT_TRUE(ExitedWith(run.status, 1)) << run.status;
         // Not a line: no answer, and no progress line, which the proof writes as it begins.
         EXPECT_EQ(run.output, "");
@@ -242,14 +260,16 @@ TEST_F(CertificateFile, AFolderTheUserMayNotWriteInIsRefusedBeforeTheProof) {
 }
 
 // The limit of `prlimit --fsize=3000`, far below the certificate's size: the write fails after
-// the proof, whether the limit's signal ends the process or is ignored, and the earlier file
-// stays byte for byte, the answer "unknown" once that is so.
+// the proof, whether the limit's signal ends the process or is ignored, and the earlier files,
+// of both forms, stay byte for byte, the answer "unknown" once that is so.
 TEST_F(CertificateFile, AFileSizeLimitLeavesTheEarlierFileAsItWas) {
     const std::string earlier = "an earlier certificate, to be kept\n";
     for (const bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ as the system sets it");
         std::ofstream(folder_ / "cert.gp") << earlier;
-        Start start{{"--certificate", (folder_ / "cert.gp").string()}};
+        std::ofstream(folder_ / "cert.primo") << earlier;
+        Start start{{"--certificate", (folder_ / "cert.gp").string(), "--primo",
+                     (folder_ / "cert.primo").string()}};
         start.fileSizeLimit = 3000;
         start.ignoreFileSizeSignal = ignored;
         const ProverRun run = Prove(start);
@@ -259,7 +279,8 @@ TEST_F(CertificateFile, AFileSizeLimitLeavesTheEarlierFileAsItWas) {
         EXPECT_EQ(run.errors, "zintrova95-prover: cannot write the certificate to " +
                                   (folder_ / "cert.gp").string() + ": File too large\n");
         EXPECT_EQ(Read(folder_ / "cert.gp"), earlier);
-        EXPECT_EQ(Listing(folder_), std::set<std::string>{"cert.gp"});
+        EXPECT_EQ(Read(folder_ / "cert.primo"), earlier);
+        EXPECT_EQ(Listing(folder_), (std::set<std::string>{"cert.gp", "cert.primo"}));
     }
 }
 

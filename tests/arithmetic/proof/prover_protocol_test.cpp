@@ -21,7 +21,7 @@ void PrintTo(const ProverReport& r, std::ostream* out) {
 
 void PrintTo(const ProverOptions& o, std::ostream* out) {
     *out << "{parent '" << o.parent << "', " << o.threads << " threads, certificate '"
-         << o.certificate << "'}";
+         << o.certificate << "', primo '" << o.primo << "'}";
 }
 
 namespace test {
@@ -40,14 +40,17 @@ TEST(ProverArguments, AreReadBackAsTheyWereWritten) {
         std::vector<std::string> arguments;
     } cases[] = {
         {{}, {}},
-        {{"4242", 0, ""}, {"4242"}},
-        {{"4242", 1, ""}, {"4242", "--threads", "1"}},
-        {{"", 8, ""}, {"--threads", "8"}},
-        {{"4242", 0, "cert.gp"}, {"4242", "--certificate", "cert.gp"}},
-        {{"7", kMaxProverThreads, "a folder/with spaces & \"quotes\".gp"},
-         {"7", "--threads", "1024", "--certificate", "a folder/with spaces & \"quotes\".gp"}},
+        {{"4242", 0, "", ""}, {"4242"}},
+        {{"4242", 1, "", ""}, {"4242", "--threads", "1"}},
+        {{"", 8, "", ""}, {"--threads", "8"}},
+        {{"4242", 0, "cert.gp", ""}, {"4242", "--certificate", "cert.gp"}},
+        {{"", 0, "", "cert.primo"}, {"--primo", "cert.primo"}},
+        {{"7", kMaxProverThreads, "a folder/with spaces & \"quotes\".gp", "b.primo"},
+         {"7", "--threads", "1024", "--certificate", "a folder/with spaces & \"quotes\".gp",
+          "--primo", "b.primo"}},
         // a file whose name reads as an option is still the file
-        {{"", 0, "--threads"}, {"--certificate", "--threads"}},
+        {{"", 0, "--threads", "--certificate"},
+         {"--certificate", "--threads", "--primo", "--certificate"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -57,10 +60,12 @@ TEST(ProverArguments, AreReadBackAsTheyWereWritten) {
 }
 
 TEST(ProverArguments, InAnyOrder) {
-    const ProverOptions options{"99", 2, "c.gp"};
+    const ProverOptions options{"99", 2, "c.gp", "c.primo"};
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--certificate", "c.gp", "--threads", "2", "99"},
-          std::vector<std::string>{"--threads", "2", "99", "--certificate", "c.gp"}})
+         {std::vector<std::string>{"--primo", "c.primo", "--certificate", "c.gp", "--threads", "2",
+                                   "99"},
+          std::vector<std::string>{"--threads", "2", "99", "--certificate", "c.gp", "--primo",
+                                   "c.primo"}})
         EXPECT_EQ(Read(arguments), options) << ::testing::PrintToString(arguments);
 }
 
@@ -70,6 +75,8 @@ TEST(ProverArguments, ACommandLineNoProgramWritesIsRefused) {
         {"--certificate", ""},
         {"1", "2"},
         {"--certificate", "a", "--certificate"},
+        {"--primo"},
+        {"--primo", ""},
         {"--threads"},
         {"--threads", "0"},
         {"--threads", "1025"},
