@@ -204,6 +204,8 @@ ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const Progress
     };
     if (const auto outcome = RunProver(program, digits, {}, estimate, stop, first))
         return *outcome;
+    if (stop.stop_requested())
+        return ProofOutcome::Stopped;
     // A prover that ended without an answer was killed, crashed or ran out of memory. One more
     // try, on one thread, which needs the least memory; the bar goes on from where it stood
     // over what is left of it.
