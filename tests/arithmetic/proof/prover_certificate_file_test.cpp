@@ -314,7 +314,17 @@ TEST_F(CertificateFile, AProverKilledMidProofLeavesTheEarlierFileAndNothingBesid
     ::close(pipe[0]);
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << run.status;
     EXPECT_EQ(Read(folder_ / "cert.gp"), earlier);
-    EXPECT_EQ(Listing(folder_), std::set<std::string>{"cert.gp"});
+    // Where the file system has nameless files the killed prover's had no name at all; where it
+    // has none, its marked file is gone once the next run into that folder has looked.
+    const int nameless = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (nameless >= 0) {
+        ::close(nameless);
+        EXPECT_EQ(Listing(folder_), std::set<std::string>{"cert.gp"});
+    } else {
+        EXPECT_TRUE(
+            ExitedWith(Prove({{"--certificate", (folder_ / "cert.gp").string()}}).status, 0));
+        EXPECT_EQ(Listing(folder_), std::set<std::string>{"cert.gp"});
+    }
 }
 
 // A whole certificate takes the earlier one's place, with its rights; through a link of the
