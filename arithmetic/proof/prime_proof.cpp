@@ -7,14 +7,21 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace zintrova {
+
+static_assert(kMaxProofDigits <= kMaxQuestionDigits, "the prover must take every number asked");
 
 namespace {
 
 // A stop is seen within this time, and progress is told as often.
 constexpr std::chrono::milliseconds kWatchInterval{20};
+
+// A proof on one thread takes about as long as on the two cores the estimate is fitted to,
+// twice over.
+constexpr double kOneThreadSlowdown = 2;
 
 // Fitted to the prover's times for random primes of 300 to 1,000 digits on our build machine, on
 // its two cores (bench/compare_proof.py and the prover alone): 0.38 s at 300 digits, 2 s at 500,
@@ -114,6 +121,73 @@ double ProofProgress::Shown(double elapsed) {
     return shown_;
 }
 
+namespace {
+
+std::mutex heardMutex;
+ProverHeard proverHeard;
+
+ProverHeard Heard() {
+    std::lock_guard lock(heardMutex);
+    return proverHeard;
+}
+
+ProofOutcome Outcome(ProverAnswer answer) {
+    switch (answer) {
+    case ProverAnswer::Prime:
+        return ProofOutcome::Proven;
+    case ProverAnswer::Composite:
+        return ProofOutcome::Composite;
+    case ProverAnswer::Unknown:
+        break;
+    }
+    return ProofOutcome::Unknown;
+}
+
+// One prover's run on `digits`, its progress told as `progress`; nullopt where it ended without
+// an answer: it could not start, was killed, crashed, or wrote no answer or what no prover
+// writes.
+std::optional<ProofOutcome> RunProver(const std::filesystem::path& program,
+                                      const std::string& digits, const ProverOptions& options,
+                                      double estimate, std::stop_token stop,
+                                      const ProgressFn& progress) {
+    const auto started = std::chrono::steady_clock::now();
+    ProverProcess process(program, digits, options);
+    const ProverHeard heard = Heard();
+    ProofProgress shown(estimate);
+    std::uint64_t reports = 0;
+    for (;;) {
+        switch (process.Wait(kWatchInterval)) {
+        case ProverProcess::State::Running:
+            break;
+        case ProverProcess::State::Failed:
+            return std::nullopt;
+        case ProverProcess::State::Answered:
+            if (const auto answer = ReadAnswer(process.answer()))
+                return Outcome(*answer);
+            return std::nullopt;
+        }
+        // Leaving ends the prover.
+        if (stop.stop_requested())
+            return ProofOutcome::Stopped;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        if (process.output().reports() != reports) {
+            if (reports == 0 && heard)
+                heard(process.id());
+            reports = process.output().reports();
+            shown.Reported(elapsed.count(), *process.output().report());
+        }
+        if (progress)
+            progress(shown.Shown(elapsed.count()));
+    }
+}
+
+} // namespace
+
+void SetProverHeard(ProverHeard heard) {
+    std::lock_guard lock(heardMutex);
+    proverHeard = std::move(heard);
+}
+
 ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const ProgressFn& progress) {
     const std::filesystem::path program = Prover();
     if (program.empty())
@@ -122,34 +196,27 @@ ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const Progress
         return ProofOutcome::Stopped;
     const std::string digits = n.get_str(10);
     const double estimate = EstimatedProofSeconds(digits.size());
-    const auto started = std::chrono::steady_clock::now();
-    ProverProcess process(program, digits);
-    ProofProgress shown(estimate);
-    std::uint64_t heard = 0;
-    for (;;) {
-        switch (process.Wait(kWatchInterval)) {
-        case ProverProcess::State::Running:
-            break;
-        case ProverProcess::State::Failed:
-            return ProofOutcome::Unknown;
-        case ProverProcess::State::Answered:
-            if (process.answer() == "prime")
-                return ProofOutcome::Proven;
-            if (process.answer() == "composite")
-                return ProofOutcome::Composite;
-            return ProofOutcome::Unknown;
-        }
-        // Leaving ends the prover.
-        if (stop.stop_requested())
-            return ProofOutcome::Stopped;
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-        if (process.output().reports() != heard) {
-            heard = process.output().reports();
-            shown.Reported(elapsed.count(), *process.output().report());
-        }
+    double shown = 0;
+    const ProgressFn first = [&](double done) {
+        shown = done;
         if (progress)
-            progress(shown.Shown(elapsed.count()));
-    }
+            progress(done);
+    };
+    if (const auto outcome = RunProver(program, digits, {}, estimate, stop, first))
+        return *outcome;
+    if (stop.stop_requested())
+        return ProofOutcome::Stopped;
+    // A prover that ended without an answer was killed, crashed or ran out of memory. One more
+    // try, on one thread, which needs the least memory; the bar goes on from where it stood
+    // over what is left of it.
+    const ProgressFn again = [&](double done) {
+        if (progress)
+            progress(shown + (1 - shown) * done);
+    };
+    ProverOptions oneThread;
+    oneThread.threads = 1;
+    return RunProver(program, digits, oneThread, kOneThreadSlowdown * estimate, stop, again)
+        .value_or(ProofOutcome::Unknown);
 }
 
 } // namespace zintrova

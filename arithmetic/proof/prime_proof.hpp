@@ -4,14 +4,16 @@
 #include "arithmetic/proof/prover_output.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gmpxx.h>
 #include <stop_token>
 
 namespace zintrova {
 
-/// What a primality proof found. Unknown: no proof could be had (no prover, or it failed), so the
-/// probable-prime verdict stands.
+/// What a primality proof found. Unknown: no proof could be had (no prover, a prover that answered
+/// "unknown", or one that failed twice), so the probable-prime verdict stands.
 enum class ProofOutcome { Proven, Composite, Unknown, Stopped };
 
 /// Longest number, in decimal digits, that is proven after it passes the probable-prime test. A
@@ -25,11 +27,18 @@ inline constexpr std::size_t kMaxProofDigits = 1000;
 void UseProver(std::filesystem::path program);
 std::filesystem::path Prover();
 
-/// Proves n prime or composite in a process of the prover's own, which a stop ends at once.
-/// Progress follows the work that the prover reports in its elliptic-curve proof, and is an
-/// estimate from n's length where it reports nothing (the Jacobi-sum test, and the shortcuts);
-/// it never goes back, and is never 1 while the proof goes on.
+/// Proves n prime or composite in a process of the prover's own, which a stop ends at once. A
+/// prover that ends without an answer (killed, crashed, out of memory) is started once more, on
+/// one thread; a stop is no failure and is not tried again. Progress follows the work that the
+/// prover reports in its elliptic-curve proof, and is an estimate from n's length where it
+/// reports nothing (the Jacobi-sum test, and the shortcuts); it never goes back, and is never 1
+/// while the proof goes on.
 ProofOutcome ProvePrime(const mpz_class& n, std::stop_token stop, const ProgressFn& progress);
+
+/// A seam for tests: called on the proof's thread with a prover's process id once its first
+/// progress line has been read, while it still runs. Empty, the default, for none.
+using ProverHeard = std::function<void(std::int64_t id)>;
+void SetProverHeard(ProverHeard heard);
 
 /// Seconds that a proof of a random prime of this many digits takes on our build machine.
 double EstimatedProofSeconds(std::size_t digits);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arithmetic/proof/prover_protocol.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,28 +10,12 @@
 
 namespace zintrova {
 
-/// How far the prover's elliptic-curve proof has come, as its progress lines tell it (their
-/// form is at the top of prover_main.cpp).
-struct ProverReport {
-    std::uint32_t bits = 0;      // n's
-    std::uint32_t levelBits = 0; // the number the way down is at; 64 or fewer once it is done
-    std::uint32_t levels = 0;    // levels of the way down as it stands
-    std::uint32_t curves = 0;    // curves built
-    bool checking = false;       // the certificate's check runs
-    bool operator==(const ProverReport&) const = default;
-};
-
-/// Takes a progress line, without its line end, into `report`: "check" marks the check begun and
-/// keeps the rest. False, and `report` as it was, for anything else.
-bool ApplyProgressLine(std::string_view line, ProverReport& report);
-
 /// The prover's standard output as it comes, in pieces of any size: its progress lines, then its
 /// answer as the last line. Whatever the prover writes, this holds at most one line of
 /// kMaxProverLine bytes and the latest report.
 class ProverOutput {
   public:
-    // Far longer than any line of a prover's.
-    static constexpr std::size_t kMaxProverLine = 128;
+    static constexpr std::size_t kMaxProverLine = kMaxLineBytes;
 
     void Add(std::string_view bytes);
     /// The output has ended: a last line without its line end counts too.

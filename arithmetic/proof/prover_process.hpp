@@ -1,8 +1,10 @@
 #pragma once
 
 #include "arithmetic/proof/prover_output.hpp"
+#include "arithmetic/proof/prover_protocol.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +18,9 @@ class ProverProcess {
   public:
     enum class State { Running, Answered, Failed };
 
-    ProverProcess(const std::filesystem::path& program, std::string_view question);
+    /// Starts `program` with `options`; on Linux their parent is this process, whatever it says.
+    ProverProcess(const std::filesystem::path& program, std::string_view question,
+                  ProverOptions options = {});
     ProverProcess(const ProverProcess&) = delete;
     ProverProcess& operator=(const ProverProcess&) = delete;
     ~ProverProcess();
@@ -29,6 +33,8 @@ class ProverProcess {
     const std::string& answer() const { return answer_; }
     /// What it has written so far: its latest progress among it.
     const ProverOutput& output() const { return output_; }
+    /// The system's id of the prover's process; 0 where it did not start.
+    std::int64_t id() const;
 
   private:
     struct Handle;

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -28,7 +29,8 @@ namespace {
 
 // One socket serves as both the prover's standard input and output: a send to it cannot raise
 // SIGPIPE, as a write to a pipe whose reader died would.
-bool Start(const std::filesystem::path& program, pid_t& pid, int& socket) {
+bool Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           pid_t& pid, int& socket) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
@@ -49,9 +51,12 @@ bool Start(const std::filesystem::path& program, pid_t& pid, int& socket) {
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     const std::string path = program.string();
-    const std::string parent = std::to_string(::getpid());
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int spawned =
+        ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     ::close(ends[1]);
@@ -66,13 +71,15 @@ bool Start(const std::filesystem::path& program, pid_t& pid, int& socket) {
 
 } // namespace
 
-ProverProcess::ProverProcess(const std::filesystem::path& program, std::string_view question)
+ProverProcess::ProverProcess(const std::filesystem::path& program, std::string_view question,
+                             ProverOptions options)
     : handle_(std::make_unique<Handle>()) {
-    if (!Start(program, handle_->pid, handle_->socket))
+    options.parent = std::to_string(::getpid());
+    if (!Start(program, ProverArguments(options), handle_->pid, handle_->socket))
         return;
     // The question is far smaller than the socket's buffer: it is sent whole at once. A prover
     // that has already ended is seen by Wait.
-    const std::string line = std::string(question) + '\n';
+    const std::string line = QuestionLine(question);
     (void)::send(handle_->socket, line.data(), line.size(), MSG_NOSIGNAL);
     ::shutdown(handle_->socket, SHUT_WR);
 }
@@ -85,6 +92,10 @@ ProverProcess::~ProverProcess() {
     }
     if (handle_->socket >= 0)
         ::close(handle_->socket);
+}
+
+std::int64_t ProverProcess::id() const {
+    return handle_->pid > 0 ? handle_->pid : 0;
 }
 
 ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,8 +91,32 @@ HANDLE MakeJob() {
     return job;
 }
 
-bool Start(const std::filesystem::path& program, HANDLE input, HANDLE output, HANDLE job,
-           HANDLE& process) {
+// One argument as the C runtime's parsing of a command line takes it back: in quotes where it
+// holds a space, a tab or a quote, with each quote, and the backslashes before a quote or the
+// closing one, escaped.
+std::wstring Quoted(const std::string& argument) {
+    const std::wstring wide =
+        std::filesystem::path(std::u8string(argument.begin(), argument.end())).wstring();
+    if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos)
+        return wide;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : wide) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+bool Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           HANDLE input, HANDLE output, HANDLE job, HANDLE& process) {
     SIZE_T size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> storage(size);
@@ -111,6 +136,8 @@ bool Start(const std::filesystem::path& program, HANDLE input, HANDLE output, HA
         startup.lpAttributeList = attributes;
         // Quoted, as a folder's name may hold spaces; a Windows path cannot hold a quote.
         std::wstring command = L"\"" + program.wstring() + L"\"";
+        for (const std::string& argument : arguments)
+            command += L" " + Quoted(argument);
         PROCESS_INFORMATION info{};
         // Suspended until it is in the job, so that none of its life is spent outside it.
         if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -134,17 +161,20 @@ bool Start(const std::filesystem::path& program, HANDLE input, HANDLE output, HA
 
 } // namespace
 
-ProverProcess::ProverProcess(const std::filesystem::path& program, std::string_view question)
+ProverProcess::ProverProcess(const std::filesystem::path& program, std::string_view question,
+                             ProverOptions options)
     : handle_(std::make_unique<Handle>()) {
-    const std::string line = std::string(question) + '\n';
+    // The job, not a process id, ties the prover to the program here.
+    options.parent.clear();
+    const std::string line = QuestionLine(question);
     Pipe input;
     Pipe output;
     // The input pipe holds the whole question, so that writing it never waits on the prover.
     if (!MakePipe(input, static_cast<DWORD>(line.size()), false) || !MakePipe(output, 0, true))
         return;
     handle_->job = MakeJob();
-    if (handle_->job == nullptr ||
-        !Start(program, input.read, output.write, handle_->job, handle_->process))
+    if (handle_->job == nullptr || !Start(program, ProverArguments(options), input.read,
+                                          output.write, handle_->job, handle_->process))
         return;
     // The prover's ends are closed here, so that the pipes end with the prover.
     ::CloseHandle(std::exchange(input.read, nullptr));
@@ -160,6 +190,10 @@ ProverProcess::~ProverProcess() {
         ::TerminateJobObject(handle_->job, 1);
         ::WaitForSingleObject(handle_->process, INFINITE);
     }
+}
+
+std::int64_t ProverProcess::id() const {
+    return handle_->process != nullptr ? ::GetProcessId(handle_->process) : 0;
 }
 
 ProverProcess::State ProverProcess::Wait(std::chrono::milliseconds timeout) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <flint/flint.h>
 #include <mpfr.h>
@@ -17,6 +18,10 @@ namespace zintrova::prover {
 // More threads than this gain little on the numbers the program proves, and each holds its own
 // arithmetic.
 inline constexpr unsigned kMostThreads = 8;
+
+// The most threads this run of the prover may use, which its command line may lower (--threads:
+// a proof tried again after a failure runs on one, which needs the least memory).
+inline std::atomic<unsigned> mostThreads{kMostThreads};
 
 // The cores this process may run on: on Linux those of its affinity mask (taskset, a
 // container's limit), which the standard library's count does not heed.
@@ -39,7 +44,7 @@ inline void ReleaseThreadCaches() {
 // How many threads share `work` independent pieces.
 inline unsigned Threads(std::size_t work) {
     const unsigned cores = Cores();
-    return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, work}));
+    return static_cast<unsigned>(std::min<std::size_t>({cores, mostThreads.load(), work}));
 }
 
 // Runs body(t) for every t below `count`, each on a thread of its own, this one among them.

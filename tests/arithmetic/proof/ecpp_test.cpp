@@ -306,7 +306,8 @@ TEST_F(ProverCertificate, CompositesGetNone) {
 // A command line the prover does not understand is told on standard error, with exit status 2,
 // and nothing is proven or written.
 TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
-    for (const std::string arguments : {"--certificate", "1 2", "--certificate a --certificate"}) {
+    for (const std::string arguments : {"--certificate", "1 2", "--certificate a --certificate",
+                                        "--threads 0", "--primo", "--bogus"}) {
         SCOPED_TRACE(arguments);
         const std::string command = "echo 1000000000000000000000000000057 | " +
                                     std::string(ZINTROVA_TEST_PROVER) + " " + arguments +
@@ -318,7 +319,8 @@ TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
                 output += buffer;
             ::pclose(out);
         }
-        EXPECT_EQ(output, "usage: zintrova95-prover [PARENT_PID] [--certificate FILE] < NUMBER\n"
+        EXPECT_EQ(output, "usage: zintrova95-prover [PARENT_PID] [--threads N] "
+                          "[--certificate FILE] [--primo FILE] < NUMBER\n"
                           "status 2\n");
     }
 }

@@ -1,6 +1,6 @@
-// The prover's output as the program reads it: its progress lines taken or refused, and its
-// answer as the last line, in whatever pieces it comes; an output that no prover writes is not
-// believed, and one without end costs no more than a line.
+// The prover's output as the program reads it: its progress lines (each read as in
+// prover_protocol_test.cpp), then its answer as the last line, in whatever pieces it comes; an
+// output that no prover writes is not believed, and one without end costs no more than a line.
 
 #include "arithmetic/proof/prover_output.hpp"
 
@@ -19,47 +19,6 @@ void PrintTo(const ProverReport& r, std::ostream* out) {
 
 namespace test {
 namespace {
-
-TEST(ApplyProgressLine, TakesTheProversLinesAndNothingElse) {
-    const ProverReport before{1000, 500, 20, 7, false};
-    struct Case {
-        const char* line;
-        std::optional<ProverReport> taken;
-    } cases[] = {
-        {"ecpp 1262 1262 0 0", ProverReport{1262, 1262, 0, 0, false}},
-        {"ecpp 1262 55 58 57", ProverReport{1262, 55, 58, 57, false}},
-        {"ecpp 9999999 9999999 9999999 9999999",
-         ProverReport{9999999, 9999999, 9999999, 9999999, false}},
-        // the rest of the state stays as the line before told it
-        {"check", ProverReport{1000, 500, 20, 7, true}},
-        {"ecpp 1262 1263 1 0", std::nullopt}, // a level above n
-        {"ecpp 0 0 0 0", std::nullopt},
-        {"ecpp 1262 55 58", std::nullopt},
-        {"ecpp 1262 55 58 57 1", std::nullopt},
-        {"ecpp 1262  55 58 57", std::nullopt},
-        {"ecpp 1262 55 58 57 ", std::nullopt},
-        {" ecpp 1262 55 58 57", std::nullopt},
-        {"ecpp -1262 55 58 57", std::nullopt},
-        {"ecpp +1262 55 58 57", std::nullopt},
-        {"ecpp 1262 55 58 0x39", std::nullopt},
-        {"ecpp 1262 55 5.8 57", std::nullopt},
-        {"ecpp 10000000 55 58 57", std::nullopt}, // past seven digits
-        {"ecpp 4294967297 1 1 1", std::nullopt},
-        {"ecpp 1262 55 58 57\r", std::nullopt}, // line ends are the reader's to take off
-        {"ECPP 1262 55 58 57", std::nullopt},
-        {"ecpp", std::nullopt},
-        {"check ", std::nullopt},
-        {"checking", std::nullopt},
-        {"", std::nullopt},
-        {"prime", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProverReport report = before;
-        EXPECT_EQ(ApplyProgressLine(c.line, report), c.taken.has_value());
-        EXPECT_EQ(report, c.taken.value_or(before));
-    }
-}
 
 // Each output is read whole, a byte at a time, and in pieces of seven bytes: the same each way.
 TEST(ProverOutput, TakesProgressLinesThenTheAnswerAsTheLastLine) {

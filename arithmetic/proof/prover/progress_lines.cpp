@@ -1,0 +1,60 @@
+#include "arithmetic/proof/prover/progress_lines.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+namespace zintrova::prover {
+
+ProgressLines::~ProgressLines() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_one();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+void ProgressLines::Tell(const ProverReport& report) {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    if (!started_ || report.checking) {
+        Put(ProgressLine(report), now);
+        if (!started_) {
+            started_ = true;
+            try {
+                writer_ = std::thread([this] { Write(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        return;
+    }
+    waiting_ = ProgressLine(report);
+    if (writer_.joinable()) {
+        lock.unlock();
+        changed_.notify_one();
+    } else if (now - written_ >= kProgressInterval) {
+        Put(waiting_, now);
+    }
+}
+
+void ProgressLines::Put(const std::string& line, Clock::time_point now) {
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    written_ = now;
+    waiting_.clear();
+}
+
+void ProgressLines::Write() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (changed_.wait_until(lock, written_ + kProgressInterval, [this] { return ending_; }))
+            return;
+        changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+        if (ending_)
+            return;
+        Put(waiting_, Clock::now());
+    }
+}
+
+} // namespace zintrova::prover
