@@ -189,6 +189,10 @@ void PrimeCheckWindowAccessibleTest::focusComesBackAfterEveryStop() {
         QVERIFY(QTest::qWaitForWindowActive(&other));
     }
     start(command);
+    // No hidden button keeps the focus while the work runs: a screen reader would report it
+    // there, and never hear it come back.
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(!focused || focused->isVisible(), qPrintable(focused ? focused->objectName() : ""));
     if (stop == Stop::EscAtOnceActivatedWhileHidden) {
         // Whether or not the bar has come by then, the focus must come back.
         showActive();
