@@ -1,7 +1,8 @@
 """End-to-end test: what a screen reader hears of the real Zintrova '95 while it works.
 
-It listens on the accessibility bus as a screen reader does, under a window manager as on a
-desktop, and drives the program with keystrokes. Run it as run_under_xvfb.sh does:
+It listens on the accessibility bus as a screen reader does and drives the program with
+keystrokes, under a window manager as on a desktop, then on a bare display, where the window's
+activation comes in another order. Run it as run_under_xvfb.sh does:
     xvfb-run -a dbus-run-session -- /usr/bin/python3 accessibility_test.py --program <executable>
 """
 
@@ -12,6 +13,7 @@ import shutil
 import sys
 import tempfile
 import time
+from typing import NamedTuple
 
 import pyatspi
 from gi.repository import GLib
@@ -41,11 +43,21 @@ BAR_STEPS = 1000
 TOLD_PER_SECOND = 2
 
 
+class Told(NamedTuple):
+    """One event as a screen reader hears it."""
+
+    type: str
+    role: str
+    name: str
+    window: str  # the role of the top-level window it came from: "frame" for the main window
+    detail: int
+
+
 class Heard:
     """Everything the program tells a screen reader that the cases ask about, in the order told.
 
     Listening starts before the program does, so that nothing it says is missed. Events reach
-    this process only while it runs GLib's loop, which every wait here does.
+    this process only when it runs GLib's loop: each look at them first lets in all that came.
     """
 
     TYPES = (
@@ -63,19 +75,19 @@ class Heard:
     def _hear(self, event):
         try:
             source = event.source
-            # Read now: the cache holds what this very event told.
+            # Read as the event is let in, before a later change can take the place of what it told.
             told = (source.getRoleName(), source.name or "", self._window_role(source))
         except GLib.Error:
             told = ("gone", "", None)
-        self.events.append((event.type, *told, event.detail1))
+        self.events.append(Told(event.type, *told, event.detail1))
 
     @staticmethod
     def _window_role(source):
         """The role of the top-level window the object is in: 'frame' for the main window."""
         node = source
-        while node is not None and node.parent is not None and node.parent.getRoleName() != "application":
+        while node.parent is not None and node.parent.getRoleName() != "application":
             node = node.parent
-        return node.getRoleName() if node is not None else None
+        return node.getRoleName()
 
     def listen(self):
         while self._context.iteration(False):
@@ -91,9 +103,9 @@ class Heard:
         return [
             event
             for event in self.events[mark:]
-            if event[0].startswith(type_prefix)
-            and (role is None or event[1] == role)
-            and (window is None or event[3] == window)
+            if event.type.startswith(type_prefix)
+            and (role is None or event.role == role)
+            and (window is None or event.window == window)
         ]
 
 
@@ -205,8 +217,8 @@ def case_value_told_sparingly(s):
     told = s.heard.since(mark, "object:property-change:accessible-value", role="progress bar")
     reached = bar.obj.queryValue().currentValue
     seconds = stopped - started
-    # One event may still come between the stop and the bar's hiding, and a second's share of
-    # one at the start; each tenth crossed may be told at once.
+    # Twice a second, one more in the half second the count starts in, one between the stop and
+    # the bar's hiding, and each tenth crossed, which is told at once.
     allowed = TOLD_PER_SECOND * seconds + int(reached * 10 // BAR_STEPS) + 2
     print(f"      {len(told)} value events in {seconds:.1f} s, up to {reached:.0f} of {BAR_STEPS}")
     if len(told) > allowed:
@@ -224,7 +236,7 @@ def case_caption_change_told(s):
     s.start_work("alt+c", CHECK_PROMPT, prime_of(800))
     s.stop_with_escape()
     names = [
-        event[2]
+        event.name
         for event in s.heard.since(mark, "object:property-change:accessible-name", role="frame")
     ]
     if names != [BUSY_CAPTION, TITLE]:
@@ -237,14 +249,15 @@ def case_caption_change_told(s):
 
 
 def case_cancel_appearance_told(s):
+    """A screen reader hears a control that appears by its showing and by the focus it takes."""
     mark = s.heard.mark()
     s.start_work("alt+c", CHECK_PROMPT, prime_of(800))
     shown = s.heard.since(mark, "object:state-changed:showing", role="push button", window="frame")
     focused = s.heard.since(mark, "focus:", role="push button", window="frame")
     s.stop_with_escape()
-    if not any(event[2] == "Cancel" and event[4] == 1 for event in shown):
+    if not any(event.name == "Cancel" and event.detail == 1 for event in shown):
         raise CaseFailure(f"Cancel was not told as showing; told: {shown!r}")
-    if not focused or focused[-1][2] != "Cancel":
+    if not focused or focused[-1].name != "Cancel":
         raise CaseFailure(f"the focus was not told on Cancel; told: {focused!r}")
 
 
@@ -271,7 +284,9 @@ def minimised_name_case(busy):
             xdotool("windowactivate", window_id)
             s.wait(
                 "the main window to come back, active",
-                lambda: not minimised(window_id) and "active" in s.main_frame().states,
+                lambda: not minimised(window_id)
+                and (frame := s.main_frame()) is not None
+                and "active" in frame.states,
             )
             if busy:
                 s.stop_with_escape()
@@ -335,7 +350,7 @@ def focus_case(stop):
                 f"after the stop the main window is {'active' if active else 'inactive'} with"
                 f" the focus on {names!r}, not on {CHECK_BUTTON!r}"
             )
-        if not told or told[-1][2] != CHECK_BUTTON:
+        if not told or told[-1].name != CHECK_BUTTON:
             raise CaseFailure(f"the focus's return was not told; told: {told!r}")
 
     return case
