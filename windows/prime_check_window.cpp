@@ -3,14 +3,15 @@
 #include "windows/fonts.hpp"
 #include "windows/identity.hpp"
 #include "windows/outer_placement.hpp"
+#include "windows/paced_progress_bar.hpp"
 #include "windows/twips.hpp"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -52,7 +53,7 @@ QString busyCaption() {
 PrimeCheckWindow::PrimeCheckWindow(Services& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
     setObjectName(QStringLiteral("frmPrimeCheck"));
-    setWindowTitle(titleText());
+    setCaption(titleText());
     setWindowIcon(programIcon());
     // The window cannot be resized, so its title bar offers no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -117,7 +118,7 @@ void PrimeCheckWindow::buildButtons() {
 
 void PrimeCheckWindow::buildWorkControls() {
     const qreal dpi = logicalDpi(this);
-    prgWork_ = new QProgressBar(centralWidget());
+    prgWork_ = new PacedProgressBar(centralWidget());
     prgWork_->setObjectName(QStringLiteral("prgWork"));
     prgWork_->setGeometry(twipsToPixels(kProgressBar, dpi));
     prgWork_->setTextVisible(false);
@@ -159,7 +160,7 @@ void PrimeCheckWindow::cancelWork() {
 void PrimeCheckWindow::showWork() {
     escape_->setEnabled(true);
     prgWork_->setRange(0, 1000);
-    prgWork_->setValue(0);
+    prgWork_->restart();
     prgWork_->show();
     cmdCancel_->show();
     cmdCancel_->setFocus();
@@ -187,23 +188,36 @@ void PrimeCheckWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
+void PrimeCheckWindow::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+    setWindowIconText(caption);
+    // A window not yet shown is read afresh when it shows.
+    if (isVisible()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+}
+
 void PrimeCheckWindow::enterBusy() {
-    setWindowTitle(busyCaption());
+    setCaption(busyCaption());
     cmdGenerate_->hide();
     cmdWilson_->hide();
+    // Where no other control can take it, Qt leaves the focus on the hidden button, and a screen
+    // reader would never hear it come back.
+    if (QWidget* focused = focusWidget(); focused && !focused->isVisible()) {
+        focused->clearFocus();
+    }
 }
 
 void PrimeCheckWindow::restoreCaption() {
-    setWindowTitle(titleText());
+    setCaption(titleText());
 }
 
 void PrimeCheckWindow::restoreButtons() {
     cmdWilson_->show();
     cmdGenerate_->show();
-    // Hiding the buttons took the keyboard focus away; give it back where the window starts.
-    if (!focusWidget() || !focusWidget()->isVisible()) {
-        cmdWilson_->setFocus();
-    }
+    // The busy state took the keyboard focus away; it comes back where the window starts.
+    cmdWilson_->setFocus();
 }
 
 void PrimeCheckWindow::leaveBusy() {

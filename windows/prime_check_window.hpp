@@ -9,7 +9,6 @@
 #include <filesystem>
 
 class QAction;
-class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QTimer;
@@ -17,6 +16,7 @@ class QTimer;
 namespace zintrova {
 
 struct OuterDesign;
+class PacedProgressBar;
 
 /// The working window: the two command buttons and the File menu.
 class PrimeCheckWindow : public QMainWindow {
@@ -60,6 +60,9 @@ class PrimeCheckWindow : public QMainWindow {
     void buildButtons();
     void buildWorkControls();
     OuterDesign outerDesign() const;
+    /// Sets the caption, and tells assistive tools of it: they hear a changed title only when
+    /// told, and read a minimised window's name from its icon text.
+    void setCaption(const QString& caption);
 
     /// Shows the progress bar and the Cancel button, which takes the keyboard.
     void showWork();
@@ -77,7 +80,7 @@ class PrimeCheckWindow : public QMainWindow {
     QPushButton* cmdGenerate_ = nullptr;
     QPushButton* cmdWilson_ = nullptr;
     QAction* mnuView_ = nullptr;
-    QProgressBar* prgWork_ = nullptr;
+    PacedProgressBar* prgWork_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QShortcut* escape_ = nullptr;
     QTimer* workDelay_ = nullptr;

@@ -3,10 +3,10 @@
 // job's result comes back here to finish the command on the window's thread.
 
 #include "arithmetic/number_entry.hpp"
+#include "windows/paced_progress_bar.hpp"
 #include "windows/prime_check_window.hpp"
 #include "windows/shortened_text.hpp"
 
-#include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
 
@@ -63,11 +63,14 @@ void PrimeCheckWindow::runCheckCommand() {
         return;
     }
     enterBusy();
+    // Screen readers say what the bar measures before how far it has come.
+    prgWork_->setAccessibleName(QStringLiteral("Check progress"));
     showWorkIfSlow();
     job_.start(
         [this, text](std::stop_token stop) {
             return JudgeNumber(text, stop, [this](double done) {
-                job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
+                job_.post(
+                    [this, done] { prgWork_->advanceTo(qRound(done * prgWork_->maximum())); });
             });
         },
         // A verdict the user cancelled is no longer wanted, even one that came before the stop
@@ -126,6 +129,7 @@ void PrimeCheckWindow::runGenerateCommand() {
         return;
     }
     enterBusy();
+    prgWork_->setAccessibleName(QStringLiteral("Prime list progress"));
     showWork();
     // The working folder as the system names it: Qt's own idea of it is decoded text, which
     // loses a name that is not in the system's encoding.
@@ -134,7 +138,8 @@ void PrimeCheckWindow::runGenerateCommand() {
     job_.start(
         [this, folder, bound](std::stop_token stop) {
             return WritePrimeList(folder, bound, stop, [this](double done) {
-                job_.post([this, done] { prgWork_->setValue(qRound(done * prgWork_->maximum())); });
+                job_.post(
+                    [this, done] { prgWork_->advanceTo(qRound(done * prgWork_->maximum())); });
             });
         },
         // A list completed before a late Cancel took hold is in place, and the user is told so.

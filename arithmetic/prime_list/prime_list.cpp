@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -159,7 +160,11 @@ ListResult WritePrimeList(const std::filesystem::path& folder, double bound, std
     std::error_code ignored;
     ListResult result{Status::Failed, {}, PrimeListFile::PathIn(folder, PrimeListFile::kName)};
     if (!std::isfinite(bound) || bound < 3) {
-        result.reason = "The bound must be a finite number of at least 3.";
+        // A bound past the largest double (1e309, a pasted million digits) reads as infinite:
+        // to the user it is a number, only far too large.
+        result.reason = bound == std::numeric_limits<double>::infinity()
+                            ? "The bound is too large: no disk could hold the primes below it."
+                            : "The bound must be a finite number of at least 3.";
         result.earlierKept = std::filesystem::is_regular_file(result.path, ignored);
         return result;
     }

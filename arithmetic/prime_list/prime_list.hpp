@@ -33,9 +33,10 @@ std::string_view ToString(ListResult::Status status);
 /// once the new list is complete and on disk; when the list would not fit in the folder's free
 /// space, when stop is requested, or when anything fails, an earlier list stays as it was and
 /// no temporary file of this run is left. A bound that is not finite or is below 3 fails before
-/// anything is written. A folder moved or deleted while the list is written fails within about
-/// a second. Where "primes.txt" is a symbolic link the list is written where the link leads,
-/// and the link stays; an earlier list that is read-only is kept, and the result says why.
+/// anything is written, an infinite one as too large. A folder moved or deleted while the list
+/// is written fails within about a second. Where "primes.txt" is a symbolic link the list is
+/// written where the link leads, and the link stays; an earlier list that is read-only is kept,
+/// and the result says why.
 /// progress is called on the calling thread, at most about every 50 ms. A stop request is
 /// answered within some milliseconds; the file written so far is released on a thread of its
 /// own afterwards (see WaitForListReleases).

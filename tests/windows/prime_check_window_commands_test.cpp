@@ -98,6 +98,8 @@ class PrimeCheckWindowCommandsTest : public QObject {
     void refusedBoundKeepsEarlierListAndView();
     void writeFailureIsToldAndWindowStays();
     void noRoomIsToldAndEarlierListKept();
+    void tooLargeBoundIsToldAndEarlierListKept_data();
+    void tooLargeBoundIsToldAndEarlierListKept();
 
     void failureMessagesSayOnlyWhatHolds_data();
     void failureMessagesSayOnlyWhatHolds();
@@ -451,6 +453,30 @@ void PrimeCheckWindowCommandsTest::noRoomIsToldAndEarlierListKept() {
     QVERIFY2(shown.text.contains(QStringLiteral(" is free")), qPrintable(shown.text));
     QCOMPARE(statesAtMessage_, QStringList({kIdle}));
     QCOMPARE(state(), kIdle);
+    QCOMPARE(readFile(listPath()), kEarlierList);
+    QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
+}
+
+void PrimeCheckWindowCommandsTest::tooLargeBoundIsToldAndEarlierListKept_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("1e309") << QStringLiteral("1e309");
+    QTest::newRow("a million digits") << QString(1000000, QLatin1Char('9'));
+}
+
+void PrimeCheckWindowCommandsTest::tooLargeBoundIsToldAndEarlierListKept() {
+    QFETCH(QString, typed);
+    QVERIFY(writeFile(listPath(), kEarlierList));
+    services_->answers = {typed};
+
+    click("cmdGenerate");
+    QTRY_COMPARE_WITH_TIMEOUT(services_->messages.size(), 1, kWaitMs);
+
+    const FakeServices::Message& shown = services_->messages[0];
+    QCOMPARE(shown.text, QStringLiteral("The prime list could not be written.  The earlier list "
+                                        "is kept.\n\nThe bound is too large: no disk could hold "
+                                        "the primes below it."));
+    QCOMPARE(shown.style, MessageStyle::Exclamation);
+    QCOMPARE(statesAtMessage_, QStringList({kIdle}));
     QCOMPARE(readFile(listPath()), kEarlierList);
     QCOMPARE(folderEntries(), QStringList({"primes.txt"}));
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <thread>
@@ -91,22 +92,38 @@ TEST_P(RefusedBound, KeepsItAndGivesBothSizes) {
 // No disk holds the list below 1e18 (some 670 PB); the other is beyond any count.
 INSTANTIATE_TEST_SUITE_P(Huge, RefusedBound, ::testing::Values(1e18, 1e300));
 
-// The entry rules never pass these, but the function itself must not write an empty list for
-// them either.
-class ImpossibleBound : public EarlierList, public ::testing::WithParamInterface<double> {};
+struct ImpossibleCase {
+    double bound;
+    const char* reason;
+};
+
+void PrintTo(const ImpossibleCase& c, std::ostream* os) {
+    *os << c.bound;
+}
+
+// The entry rules never pass these but infinity, which a bound past the largest double reads as
+// (1e309, a pasted million digits); the function itself must not write an empty list for any.
+class ImpossibleBound : public EarlierList, public ::testing::WithParamInterface<ImpossibleCase> {};
 
 TEST_P(ImpossibleBound, FailsAndWritesNothing) {
-    const ListResult result = WritePrimeList(folder_.path(), GetParam());
+    const ListResult result = WritePrimeList(folder_.path(), GetParam().bound);
     EXPECT_EQ(StatusName(result.status), "Failed");
-    EXPECT_EQ(result.reason, "The bound must be a finite number of at least 3.");
+    EXPECT_EQ(result.reason, GetParam().reason);
     ExpectEarlierListKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(NotFiniteOrBelowThree, ImpossibleBound,
-                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
-                                           -std::numeric_limits<double>::infinity(),
-                                           std::numeric_limits<double>::infinity(), -5.0, 0.0, 2.0,
-                                           2.999));
+constexpr const char* kNotFiniteOrBelowThree = "The bound must be a finite number of at least 3.";
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    NotFiniteOrBelowThree, ImpossibleBound,
+    ::testing::Values(
+        ImpossibleCase{std::numeric_limits<double>::quiet_NaN(), kNotFiniteOrBelowThree},
+        ImpossibleCase{-kInfinity, kNotFiniteOrBelowThree},
+        ImpossibleCase{-5.0, kNotFiniteOrBelowThree}, ImpossibleCase{0.0, kNotFiniteOrBelowThree},
+        ImpossibleCase{2.0, kNotFiniteOrBelowThree}, ImpossibleCase{2.999, kNotFiniteOrBelowThree},
+        ImpossibleCase{kInfinity,
+                       "The bound is too large: no disk could hold the primes below it."}));
 
 TEST(NoEarlierList, FailureDoesNotClaimOneIsKept) {
     const TempFolder folder;
