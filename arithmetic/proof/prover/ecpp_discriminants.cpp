@@ -4,6 +4,7 @@
 #include "arithmetic/proof/prover/ecpp_tuning.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zintrova::prover {
 namespace {
@@ -55,11 +56,9 @@ std::vector<int> PrimeDiscriminants(int absD) {
 
 std::vector<int> ClassNumbers(int bound) {
     std::vector<int> h(static_cast<std::size_t>(bound) + 1, 0);
-    ForEachReducedLead(bound, [&](int a, int b) {
-        for (int c = a; 4 * a * c - b * b <= bound; ++c)
-            if (ReducedPrimitive(a, b, c))
-                ++h[static_cast<std::size_t>(4 * a * c - b * b)];
-    });
+    ForEachReducedForm(
+        bound, [bound](int a, int b) { return std::pair(a, (bound + b * b) / (4 * a)); },
+        [&](int a, int b, int c) { ++h[static_cast<std::size_t>(4 * a * c - b * b)]; });
     return h;
 }
 

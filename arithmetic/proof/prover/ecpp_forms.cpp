@@ -2,19 +2,22 @@
 
 #include <cstdlib>
 #include <flint/ulong_extras.h>
+#include <utility>
 
 namespace zintrova::prover {
 
 std::vector<Form> ReducedForms(std::int64_t d) {
     std::vector<Form> forms;
-    ForEachReducedLead(static_cast<long>(-d), [&](long a, long b) {
-        const std::int64_t top = static_cast<std::int64_t>(b) * b - d;
-        if (top % (4 * a) != 0)
-            return;
-        const long c = static_cast<long>(top / (4 * a));
-        if (ReducedPrimitive(a, b, c))
+    ForEachReducedForm(
+        static_cast<long>(-d),
+        [d](long a, long b) {
+            const std::int64_t top = static_cast<std::int64_t>(b) * b - d;
+            const long c = static_cast<long>(top / (4 * a));
+            return top % (4 * a) == 0 ? std::pair(c, c) : std::pair(1L, 0L);
+        },
+        [&](long a, long b, long c) {
             forms.push_back({a, b, c});
-    });
+        });
     return forms;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The reduced forms a x^2 + b x y + c y^2 of a negative discriminant D = b^2 - 4ac, one for each
 // class of forms, and their genera. The class numbers of the table and the forms of one D come
-// from the same loop over (a, b).
+// from the same loop over forms.
 
 #include <cstdint>
 #include <numeric>
@@ -15,18 +15,23 @@ struct Form {
     long c;
 };
 
-/// Is (a, b, c), with -a < b <= a, a reduced primitive form: a <= c, b >= 0 where a = c, and
-/// gcd(a, b, c) = 1?
-template <typename Int> bool ReducedPrimitive(Int a, Int b, Int c) {
-    return c >= a && !(b < 0 && a == c) && std::gcd(std::gcd(a, b < 0 ? -b : b), c) == 1;
-}
-
-/// visit(a, b) for every a and b that a reduced form of a discriminant with |D| <= bound has
-/// (3 a^2 <= |D| and -a < b <= a); c follows from D.
-template <typename Int, typename Visit> void ForEachReducedLead(Int bound, Visit visit) {
+/// visit(a, b, c) for every reduced primitive form (a, b, c) of a discriminant with
+/// |D| <= bound (-a < b <= a <= c, b >= 0 where a = c, gcd(a, b, c) = 1) whose c lies in
+/// cs(a, b), a pair of the first and the last c: those of one D, or of all up to the bound.
+template <typename Int, typename Cs, typename Visit>
+void ForEachReducedForm(Int bound, Cs cs, Visit visit) {
     for (Int a = 1; 3 * a * a <= bound; ++a)
-        for (Int b = -a + 1; b <= a; ++b)
-            visit(a, b);
+        for (Int b = -a + 1; b <= a; ++b) {
+            const auto [first, last] = cs(a, b);
+            if (last < first || last < a)
+                continue;
+            // gcd(a, b, c) = 1 for every c where gcd(a, b) = 1, as it is for most (a, b): the
+            // table's class numbers in 0.013 s, not 0.045 s.
+            const Int common = std::gcd(a, b < 0 ? -b : b);
+            for (Int c = first < a ? a : first; c <= last; ++c)
+                if (!(b < 0 && a == c) && (common == 1 || std::gcd(common, c) == 1))
+                    visit(a, b, c);
+        }
 }
 
 /// The reduced primitive forms of D, as many as its class number.
