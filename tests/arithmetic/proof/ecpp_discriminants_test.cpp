@@ -1,9 +1,12 @@
-// The discriminants' table against the known counts of class numbers.
+// The discriminants' table against the known counts of class numbers, and the class numbers of
+// every discriminant, fundamental or not, against gp's.
 
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
+#include "tests/support/ask_gp.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace zintrova::test {
 namespace {
@@ -31,6 +34,23 @@ TEST(EcppDiscriminants, ClassNumbersCountAsKnown) {
             product *= p;
         ASSERT_EQ(product, d.d) << "the prime discriminants of " << d.d;
     }
+}
+
+// Those that are not fundamental have forms that are not primitive, such as (2, 2, 2) of -12:
+// they are not counted.
+TEST(EcppDiscriminants, ClassNumbersAgreeWithGp) {
+    if (std::string(ZINTROVA_TEST_GP).empty())
+        GTEST_SKIP() << "no gp";
+    constexpr int kBound = 3000;
+    const auto lines = AskGp(ZINTROVA_TEST_GP, "for (d = 3, " + std::to_string(kBound) +
+                                                   ", print(if (d % 4 == 0 || d % 4 == 3, "
+                                                   "qfbclassno(-d), 0)))");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBound - 2));
+    const std::vector<int> h = prover::ClassNumbers(kBound);
+    for (int d = 3; d <= kBound; ++d)
+        EXPECT_EQ(std::to_string(h[static_cast<std::size_t>(d)]),
+                  lines[static_cast<std::size_t>(d - 3)])
+            << "D = -" << d;
 }
 
 } // namespace
