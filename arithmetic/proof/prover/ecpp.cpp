@@ -1,14 +1,14 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
-#include "arithmetic/proof/prover/prover_threads.hpp"
+#include "arithmetic/proof/prover/thread_caches.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -135,6 +135,14 @@ class CurveWork {
     bool finished_ = false;
 };
 
+// While the way down has work for every core, the curves wait; they fill the gaps where it has
+// not.
+void CurvesWait() {
+#ifdef __linux__
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
+}
+
 } // namespace
 
 std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
@@ -142,35 +150,28 @@ std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
                                          const EcppProgressFn& progress) {
     ProgressTracker tracker(n, progress);
     CurveWork work(tracker);
-    std::vector<std::thread> builders;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            builders.emplace_back([&work] {
-#ifdef __linux__
-                // While the way down has work for every core, the curves wait; they fill
-                // the gaps where it has not.
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-#endif
-                work.Work(true);
-                ReleaseThreadCaches();
-            });
-        } catch (const std::system_error&) {
-            break; // the curves left are built here, after the way down
-        }
-    }
-    const std::atomic<bool> stop{false};
-    const Descent descent = Descend(
-        n, Discriminants(), limits, threads,
-        [&](const EcppStep& step) {
-            tracker.Settled(step);
-            work.Add(step);
-        },
-        stop);
-    work.Finish();
-    // The rest on every thread, this one's priority being the ordinary one.
-    work.Work(false);
-    for (std::thread& builder : builders)
-        builder.join();
+    Descent descent;
+    // The way down here, the curves on the other threads meanwhile; where no other thread starts,
+    // the curves are built here after the way down.
+    OnThreads(threads,
+              [&](unsigned part) {
+                  if (part > 0) {
+                      work.Work(true);
+                      return;
+                  }
+                  const std::atomic<bool> stop{false};
+                  descent = Descend(
+                      n, Discriminants(), limits, threads,
+                      [&](const EcppStep& step) {
+                          tracker.Settled(step);
+                          work.Add(step);
+                      },
+                      stop);
+                  work.Finish();
+                  // The rest on every thread, this one's priority being the ordinary one.
+                  work.Work(false);
+              },
+              {.start = CurvesWait, .end = ReleaseThreadCaches});
     if (descent.steps.empty())
         return std::nullopt;
     EcppCertificate certificate;

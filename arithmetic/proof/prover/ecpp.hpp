@@ -1,6 +1,8 @@
 #pragma once
-// The elliptic-curve proof as a whole: the way down on this thread, the curves of the levels it
-// settles built meanwhile on the others, and the certificate checked before it is believed.
+// The elliptic-curve proof as a whole, in three steps: Descend (ecpp_search.hpp), the way down,
+// on this thread; FindCurve (ecpp_curve.hpp), the curve of each level it settles, built
+// meanwhile on the others; and CertificateProves (ecpp_certificate.hpp), the check of the
+// certificate before it is believed.
 
 #include "arithmetic/proof/prover/ecpp_certificate.hpp"
 #include "arithmetic/proof/prover/ecpp_search.hpp"

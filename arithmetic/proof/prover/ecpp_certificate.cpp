@@ -1,11 +1,11 @@
 #include "arithmetic/proof/prover/ecpp_certificate.hpp"
 
+#include "arithmetic/proof/prover/work_sharing.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstddef>
-#include <system_error>
-#include <thread>
 
 namespace zintrova::prover {
 namespace {
@@ -89,11 +89,6 @@ bool FarAboveFourthRoot(const mpz_class& q, const mpz_class& n) {
     return left > 0 && left * left > 16 * q * (q + 1) * (q + 1);
 }
 
-const mpz_class& TwoTo64() {
-    static const mpz_class value = mpz_class(1) << 64;
-    return value;
-}
-
 bool StrongProbablePrime(const mpz_class& n, unsigned base) {
     const mpz_class minusOne = n - 1;
     const mp_bitcnt_t twos = mpz_scan1(minusOne.get_mpz_t(), 0);
@@ -112,6 +107,11 @@ bool StrongProbablePrime(const mpz_class& n, unsigned base) {
 }
 
 } // namespace
+
+const mpz_class& TwoTo64() {
+    static const mpz_class value = mpz_class(1) << 64;
+    return value;
+}
 
 bool IsPrimeBelow2To64(const mpz_class& n) {
     if (n < 2 || n >= TwoTo64())
@@ -164,26 +164,14 @@ bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate, u
         return false;
     const std::size_t count = certificate.size();
     std::vector<mpz_class> qs(count);
-    std::vector<char> holds(count, 0);
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count && !failed; i = next++) {
-            holds[i] = CheckLevel(certificate[i], qs[i]) == LevelFault::None ? 1 : 0;
-            if (holds[i] == 0)
+    ShareWork(
+        threads, count,
+        [&](std::size_t i) {
+            if (CheckLevel(certificate[i], qs[i]) != LevelFault::None)
                 failed = true;
-        }
-    };
-    std::vector<std::thread> others;
-    try {
-        for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
-            others.emplace_back(work);
-    } catch (const std::system_error&) {
-        // no more threads to be had: the levels left are checked here
-    }
-    work();
-    for (std::thread& other : others)
-        other.join();
+        },
+        {}, &failed);
     if (failed)
         return false;
     for (std::size_t i = 0; i + 1 < count; ++i)

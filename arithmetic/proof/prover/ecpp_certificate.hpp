@@ -48,6 +48,9 @@ LevelFault CheckLevel(const EcppLevel& level, mpz_class& q);
 bool CertificateProves(const mpz_class& n, const EcppCertificate& certificate,
                        unsigned threads = 1);
 
+/// 2^64, below which a chain of levels ends.
+const mpz_class& TwoTo64();
+
 /// Exact for every n below 2^64: strong tests to the first twelve prime bases.
 bool IsPrimeBelow2To64(const mpz_class& n);
 

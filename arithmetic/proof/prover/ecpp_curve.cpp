@@ -1,12 +1,11 @@
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 
-#include "arithmetic/proof/prover/ecpp_class_polynomial.hpp"
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
+#include "arithmetic/proof/prover/ecpp_genus_factor.hpp"
+#include "arithmetic/proof/prover/ecpp_hilbert_polynomial.hpp"
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
-#include "arithmetic/proof/prover/flint_integer.hpp"
+#include "arithmetic/proof/prover/ecpp_polynomial_root.hpp"
 
-#include <flint/fmpz_mod.h>
-#include <flint/fmpz_mod_poly.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,8 +109,8 @@ class Arithmetic {
 // discriminant, kept for the D that later levels take again.
 struct ClassFactor {
     bool genus = false;
-    GenusFactor split;   // where genus
-    fmpz_poly_t whole{}; // where not
+    GenusFactor split;            // where genus
+    std::vector<mpz_class> whole; // where not
 };
 
 std::shared_ptr<const ClassFactor> KnownFactor(std::int64_t d, const std::vector<int>& primes) {
@@ -123,30 +122,23 @@ std::shared_ptr<const ClassFactor> KnownFactor(std::int64_t d, const std::vector
         if (found != known.end())
             return found->second;
     }
-    std::shared_ptr<ClassFactor> factor(new ClassFactor, [](ClassFactor* f) {
-        if (!f->genus)
-            fmpz_poly_clear(f->whole);
-        delete f;
-    });
+    auto factor = std::make_shared<ClassFactor>();
     factor->genus = GenusClassFactor(factor->split, d, primes);
-    if (!factor->genus) {
-        fmpz_poly_init(factor->whole);
-        if (!HilbertClassPolynomial(factor->whole, d))
-            return nullptr;
-    }
+    if (!factor->genus && !HilbertClassPolynomial(factor->whole, d))
+        return nullptr;
     std::lock_guard lock(mutex);
     return known.emplace(d, std::move(factor)).first->second;
 }
 
 // The class polynomial's factor mod n into h: H_D itself, or its factor over the genus field
 // at square roots of D's prime discriminants, whichever they are.
-bool ClassFactorMod(fmpz_poly_t h, std::int64_t d, const mpz_class& n) {
+bool ClassFactorMod(std::vector<mpz_class>& h, std::int64_t d, const mpz_class& n) {
     const std::vector<int> primes = PrimeDiscriminants(static_cast<int>(-d));
     const std::shared_ptr<const ClassFactor> factor = KnownFactor(d, primes);
     if (factor == nullptr)
         return false;
     if (!factor->genus) {
-        fmpz_poly_set(h, factor->whole);
+        h = factor->whole;
         return true;
     }
     std::vector<mpz_class> roots(primes.size());
@@ -154,85 +146,6 @@ bool ClassFactorMod(fmpz_poly_t h, std::int64_t d, const mpz_class& n) {
         if (!SquareRootMod(roots[i], mpz_class(primes[i]), n))
             return false;
     return GenusFactorMod(h, factor->split, roots, n);
-}
-
-// A root mod n of h, which splits into distinct linear factors mod n: gcd(h, (x + c)^((n-1)/2)
-// - 1) splits off the roots r with r + c a square, and the smaller part is split again.
-bool RootOf(const fmpz_poly_t h, const mpz_class& n, gmp_randclass& random, mpz_class& root) {
-    Integer modulus;
-    fmpz_set_mpz(modulus.v, n.get_mpz_t());
-    fmpz_mod_ctx_t ctx;
-    fmpz_mod_ctx_init(ctx, modulus.v);
-    fmpz_mod_poly_t f, g, inverse, part;
-    fmpz_mod_poly_init(f, ctx);
-    fmpz_mod_poly_init(g, ctx);
-    fmpz_mod_poly_init(inverse, ctx);
-    fmpz_mod_poly_init(part, ctx);
-    fmpz_mod_poly_set_fmpz_poly(f, h, ctx);
-    Integer half;
-    Integer c;
-    Integer factor;
-    fmpz_sub_ui(half.v, modulus.v, 1);
-    fmpz_fdiv_q_2exp(half.v, half.v, 1);
-    bool found = true;
-    for (int attempt = 0; fmpz_mod_poly_degree(f, ctx) > 2 && found; ++attempt) {
-        if (attempt == 200) {
-            found = false;
-            break;
-        }
-        const slong length = fmpz_mod_poly_length(f, ctx);
-        fmpz_mod_poly_reverse(inverse, f, length, ctx);
-        fmpz_mod_poly_inv_series_newton(inverse, inverse, length, ctx);
-        const mpz_class shift = random.get_z_range(n);
-        fmpz_set_mpz(c.v, shift.get_mpz_t());
-        fmpz_mod_poly_powmod_linear_fmpz_preinv(g, c.v, half.v, f, inverse, ctx);
-        fmpz_mod_poly_get_coeff_fmpz(c.v, g, 0, ctx);
-        fmpz_sub_ui(c.v, c.v, 1);
-        fmpz_mod(c.v, c.v, modulus.v);
-        fmpz_mod_poly_set_coeff_fmpz(g, 0, c.v, ctx);
-        fmpz_mod_poly_gcd_f(factor.v, part, g, f, ctx);
-        if (!fmpz_is_one(factor.v)) {
-            found = false; // n is not prime
-            break;
-        }
-        const slong degree = fmpz_mod_poly_degree(part, ctx);
-        if (degree <= 0 || degree == fmpz_mod_poly_degree(f, ctx))
-            continue;
-        if (2 * degree <= fmpz_mod_poly_degree(f, ctx)) {
-            fmpz_mod_poly_swap(f, part, ctx);
-        } else {
-            fmpz_mod_poly_div(g, f, part, ctx);
-            fmpz_mod_poly_swap(f, g, ctx);
-        }
-    }
-    if (found) {
-        // x^2 + b x + c or x + c, monic
-        mpz_t z;
-        mpz_init(z);
-        std::vector<mpz_class> coefficients;
-        for (slong i = 0; i < fmpz_mod_poly_length(f, ctx); ++i) {
-            fmpz_mod_poly_get_coeff_mpz(z, f, i, ctx);
-            coefficients.emplace_back(z);
-        }
-        mpz_clear(z);
-        if (coefficients.size() == 2) {
-            root = (n - coefficients[0]) % n;
-        } else if (coefficients.size() == 3) {
-            const mpz_class& b = coefficients[1];
-            mpz_class sq;
-            found = SquareRootMod(sq, b * b - 4 * coefficients[0], n);
-            mpz_class twoInverse = (n + 1) / 2;
-            root = ((sq - b) % n + n) * twoInverse % n;
-        } else {
-            found = false;
-        }
-    }
-    fmpz_mod_poly_clear(f, ctx);
-    fmpz_mod_poly_clear(g, ctx);
-    fmpz_mod_poly_clear(inverse, ctx);
-    fmpz_mod_poly_clear(part, ctx);
-    fmpz_mod_ctx_clear(ctx);
-    return found;
 }
 
 } // namespace
@@ -244,11 +157,9 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
     random.seed(n + static_cast<long>(step.d));
     mpz_class k; // the curve y^2 = x^3 + 3k x + 2k has j = 1728 k / (1 + k)
     if (step.d != -3 && step.d != -4) {
-        fmpz_poly_t h;
-        fmpz_poly_init(h);
+        std::vector<mpz_class> h;
         mpz_class j;
-        const bool rooted = ClassFactorMod(h, step.d, n) && RootOf(h, n, random, j);
-        fmpz_poly_clear(h);
+        const bool rooted = ClassFactorMod(h, step.d, n) && PolynomialRoot(h, n, random, j);
         mpz_class denominator = (1728 - j) % n;
         if (!rooted ||
             mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(), n.get_mpz_t()) == 0)

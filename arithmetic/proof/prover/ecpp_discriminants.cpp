@@ -1,16 +1,13 @@
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 
+#include "arithmetic/proof/prover/ecpp_forms.hpp"
+#include "arithmetic/proof/prover/ecpp_tuning.hpp"
+
 #include <algorithm>
-#include <cmath>
-#include <numeric>
+#include <utility>
 
 namespace zintrova::prover {
 namespace {
-
-// Enough discriminants that a level of 2,000 digits finds its primes well before the end, with
-// class polynomials whose roots stay cheap to find.
-constexpr int kBound = 120000;
-constexpr int kMostClasses = 60;
 
 bool Squarefree(int m) {
     for (int p = 2; p * p <= m; ++p)
@@ -59,24 +56,17 @@ std::vector<int> PrimeDiscriminants(int absD) {
 
 std::vector<int> ClassNumbers(int bound) {
     std::vector<int> h(static_cast<std::size_t>(bound) + 1, 0);
-    // Reduced: |b| <= a <= c, and b >= 0 where |b| = a or a = c.
-    for (int a = 1; 3 * a * a <= bound; ++a)
-        for (int b = -a + 1; b <= a; ++b)
-            for (int c = a; 4 * a * c - b * b <= bound; ++c) {
-                if (b < 0 && a == c)
-                    continue;
-                if (std::gcd(std::gcd(a, std::abs(b)), c) != 1)
-                    continue;
-                ++h[static_cast<std::size_t>(4 * a * c - b * b)];
-            }
+    ForEachReducedForm(
+        bound, [bound](int a, int b) { return std::pair(a, (bound + b * b) / (4 * a)); },
+        [&](int a, int b, int c) { ++h[static_cast<std::size_t>(4 * a * c - b * b)]; });
     return h;
 }
 
 const std::vector<Discriminant>& Discriminants() {
     static const std::vector<Discriminant> table = [] {
-        const std::vector<int> h = ClassNumbers(kBound);
+        const std::vector<int> h = ClassNumbers(kDiscriminantBound);
         std::vector<Discriminant> found;
-        for (int absD = 3; absD <= kBound; ++absD)
+        for (int absD = 3; absD <= kDiscriminantBound; ++absD)
             if (h[static_cast<std::size_t>(absD)] <= kMostClasses && Fundamental(absD))
                 found.push_back(
                     {-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});

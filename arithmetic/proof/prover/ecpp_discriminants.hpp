@@ -15,8 +15,9 @@ struct Discriminant {
     std::vector<int> primes; // prime discriminants whose product is d: -4, 8, -8, or p* = +-p
 };
 
-/// The fundamental discriminants with |D| <= bound and h <= mostClasses, by class number and
-/// then by |D|: the cheaper class polynomials first. Counted once, on the first call.
+/// The fundamental discriminants with |D| <= kDiscriminantBound and h <= kMostClasses
+/// (ecpp_tuning.hpp), by the degree of the class polynomial's factor over the genus field, then
+/// by class number, then by |D|: the cheaper roots first. Counted once, on the first call.
 const std::vector<Discriminant>& Discriminants();
 
 /// The prime discriminants whose product is -absD, a fundamental discriminant.

@@ -1,12 +1,13 @@
 #include "arithmetic/proof/prover/ecpp_search.hpp"
 
+#include "arithmetic/proof/prover/ecpp_certificate.hpp"
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
+#include "arithmetic/proof/prover/ecpp_tuning.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
-#include "arithmetic/proof/prover/prover_threads.hpp"
+#include "arithmetic/proof/prover/thread_caches.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <flint/ulong_extras.h>
 #include <memory>
@@ -16,25 +17,6 @@
 namespace zintrova::prover {
 namespace {
 
-struct PassBound {
-    int largestPrime;
-    int mostDegree; // of the class polynomial's factor over the genus field
-};
-constexpr int kAnyDegree = 1 << 30;
-// The passes through the discriminants but the last (see Level::Pass): a root of a factor of
-// degree 12 costs as much as some 150 square roots, so the small degrees come first for each
-// bound on the primes, then the larger. At 1,000 digits, on three primes, the curves and the way
-// down took 46 s on one core on average, at most 47 s; with the passes by prime alone 57 s, at
-// most 73 s.
-constexpr std::array<PassBound, 6> kPasses{{
-    {300, 4},
-    {1000, 4},
-    {3000, 4},
-    {300, 12},
-    {1000, 12},
-    {3000, kAnyDegree},
-}};
-
 struct Candidate {
     std::int64_t d;
     mpz_class t;
@@ -42,11 +24,6 @@ struct Candidate {
     mpz_class q;
     bool prime; // q tested and found a probable prime
 };
-
-const mpz_class& TwoTo64() {
-    static const mpz_class value = mpz_class(1) << 64;
-    return value;
-}
 
 // Below 2^64 FLINT's test is exact; above it a base-2 Fermat test sorts out nearly every
 // composite before Baillie-PSW.
@@ -84,13 +61,9 @@ std::vector<mpz_class> Traces(std::int64_t d, const mpz_class& u, const mpz_clas
     return traces;
 }
 
-// Runs body(i) for every i below count on up to `threads` threads.
+// Runs body(i) for every i below count on up to `threads` threads, which free FLINT's caches.
 template <typename Body> void Share(unsigned threads, std::size_t count, Body body) {
-    std::atomic<std::size_t> next{0};
-    OnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
-        for (std::size_t i = next++; i < count; i = next++)
-            body(i);
-    });
+    ShareWork(threads, count, body, kFreesCaches);
 }
 
 class Level {
@@ -102,15 +75,12 @@ class Level {
           bound_(FourthRootBound(n)), roots_(n),
           passes_(first ? kPasses.size() + 1 : kPasses.size()) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
-        // Small primes to about bits^2: a larger bound costs more than it finds on a small n,
-        // and past 2^24 its remainder tree costs more than the tests it saves. Each batch
-        // brings about as many candidates as one prime q takes (the chance that the rest of m
-        // is prime after the primes below B are out is about e^gamma ln B / ln m), and the
-        // smallest q of a batch is tested first.
-        primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits), 12.0, 24.0));
-        batch_ = static_cast<std::size_t>(std::max(4.0, bits / (1.78 * primeBits_)));
-        // Below this the threads' start costs more than the work they share.
-        threads_ = bits < 400 ? 1 : threads;
+        // Small primes to about bits^2, and each batch about as many candidates as one prime q
+        // takes (ecpp_tuning.hpp); the smallest q of a batch is tested first.
+        primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits), kFewestPrimeBits,
+                                                      static_cast<double>(kMostPrimeBits)));
+        batch_ = static_cast<std::size_t>(std::max(kFewestInBatch, bits / (kEGamma * primeBits_)));
+        threads_ = bits < kSharedFromBits ? 1 : threads;
     }
 
     // The next candidate with a probable-prime q; false when none is left. The smallest

@@ -1,5 +1,7 @@
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
 
+#include "arithmetic/proof/prover/ecpp_tuning.hpp"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -7,8 +9,6 @@
 
 namespace zintrova::prover {
 namespace {
-
-constexpr unsigned kMostBits = 24;
 
 // The product of values[first, last), as a balanced tree.
 mpz_class Product(const std::vector<mpz_class>& values, std::size_t first, std::size_t last) {
@@ -48,8 +48,8 @@ std::vector<std::vector<mpz_class>> ProductTree(const std::vector<mpz_class>& ms
 
 const mpz_class& PrimeProduct(unsigned bits) {
     static std::mutex mutex;
-    static std::array<std::unique_ptr<mpz_class>, kMostBits + 1> products;
-    bits = bits > kMostBits ? kMostBits : bits;
+    static std::array<std::unique_ptr<mpz_class>, kMostPrimeBits + 1> products;
+    bits = bits > kMostPrimeBits ? kMostPrimeBits : bits;
     std::lock_guard lock(mutex);
     if (!products[bits]) {
         std::vector<mpz_class> primes;

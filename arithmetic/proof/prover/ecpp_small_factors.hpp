@@ -8,7 +8,8 @@
 
 namespace zintrova::prover {
 
-/// The primes below 2^bits, multiplied together; computed once for each bits (at most 22).
+/// The primes below 2^bits, multiplied together; computed once for each bits (at most
+/// kMostPrimeBits, 24: more is taken as that).
 const mpz_class& PrimeProduct(unsigned bits);
 
 /// For each m, its part made of the primes that divide `primes` (to their full powers in m).

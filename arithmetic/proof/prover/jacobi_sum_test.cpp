@@ -1,7 +1,8 @@
 #include "arithmetic/proof/prover/jacobi_sum_test.hpp"
 
 #include "arithmetic/proof/prover/flint_integer.hpp"
-#include "arithmetic/proof/prover/prover_threads.hpp"
+#include "arithmetic/proof/prover/thread_caches.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -84,26 +85,29 @@ void RunCheck(const fmpz_t n, const aprcl_config config, const Check& c, Finding
 // powers are shared out in runs, each thread starting from a power of its own.
 bool FinalDivision(const fmpz_t n, const fmpz_t s, ulong R) {
     std::atomic<bool> divisor{false};
-    const unsigned threads = Threads(R / 64 + 1);
-    OnThreads(threads, [&](unsigned t) {
-        const ulong first = 1 + R * t / threads;
-        const ulong last = R * (t + 1) / threads;
-        Integer base;
-        Integer power;
-        Integer rest;
-        fmpz_mod(base.v, n, s);
-        fmpz_powm_ui(power.v, base.v, first, s);
-        for (ulong i = first; i <= last && !divisor; ++i) {
-            // From here the powers repeat those before; another thread has them.
-            if (fmpz_is_one(power.v))
-                break;
-            fmpz_mod(rest.v, n, power.v);
-            if (fmpz_is_zero(rest.v) && !fmpz_equal(power.v, n))
-                divisor = true;
-            fmpz_mul(power.v, power.v, base.v);
-            fmpz_mod(power.v, power.v, s);
-        }
-    });
+    const auto threads = static_cast<unsigned>(std::min<ulong>(ProverThreads(), R / 64 + 1));
+    OnThreads(
+        threads,
+        [&](unsigned t) {
+            const ulong first = 1 + R * t / threads;
+            const ulong last = R * (t + 1) / threads;
+            Integer base;
+            Integer power;
+            Integer rest;
+            fmpz_mod(base.v, n, s);
+            fmpz_powm_ui(power.v, base.v, first, s);
+            for (ulong i = first; i <= last && !divisor; ++i) {
+                // From here the powers repeat those before; another thread has them.
+                if (fmpz_is_one(power.v))
+                    break;
+                fmpz_mod(rest.v, n, power.v);
+                if (fmpz_is_zero(rest.v) && !fmpz_equal(power.v, n))
+                    divisor = true;
+                fmpz_mul(power.v, power.v, base.v);
+                fmpz_mod(power.v, power.v, s);
+            }
+        },
+        kFreesCaches);
     return !divisor;
 }
 
@@ -147,11 +151,10 @@ Proof JacobiSumTest(const fmpz_t n) {
     }
     std::sort(checks.begin(), checks.end(),
               [](const Check& a, const Check& b) { return a.cost > b.cost; });
-    std::atomic<std::size_t> next{0};
-    OnThreads(Threads(checks.size()), [&](unsigned) {
-        for (std::size_t i = next++; i < checks.size() && !found.composite; i = next++)
-            RunCheck(n, config, checks[i], found);
-    });
+    ShareWork(
+        ProverThreads(), checks.size(),
+        [&](std::size_t i) { RunCheck(n, config, checks[i], found); }, kFreesCaches,
+        &found.composite);
     if (found.composite) {
         result = Proof::Composite;
     } else {

@@ -23,8 +23,8 @@ void FactoredPart(fmpz_t part, const fmpz_t m, const std::vector<ulong>& primes)
 
 } // namespace
 
-Proof SmallFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
-                   std::vector<ulong>& plus) {
+Proof NeighbourFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
+                       std::vector<ulong>& plus) {
     n_primes_t primes;
     n_primes_init(primes);
     Proof found = Proof::Unknown;

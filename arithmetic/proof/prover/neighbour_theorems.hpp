@@ -13,8 +13,8 @@ namespace zintrova::prover {
 
 // The primes below `limit` that divide n - 1 (into minus) and n + 1 (into plus); Composite if
 // one divides n itself.
-Proof SmallFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
-                   std::vector<ulong>& plus);
+Proof NeighbourFactors(const fmpz_t n, ulong limit, std::vector<ulong>& minus,
+                       std::vector<ulong>& plus);
 
 // Pocklington's theorem (n - 1 factored past the square root of n) or Morrison's (n + 1 factored
 // past the square root of n, plus 1). Unknown where neither has enough of its factors.

@@ -4,7 +4,7 @@
 #include "arithmetic/proof/prover/flint_integer.hpp"
 #include "arithmetic/proof/prover/jacobi_sum_test.hpp"
 #include "arithmetic/proof/prover/neighbour_theorems.hpp"
-#include "arithmetic/proof/prover/prover_threads.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <flint/ulong_extras.h>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 // prime, and on a composite that passes a weaker test, such as the Carmichael number
 // 3329793221157599479217929, they would try every base up to its smallest factor; the
 // elliptic-curve proof would look through its whole table for nothing.
-bool ProbablePrime(const fmpz_t n) {
+bool WorthProving(const fmpz_t n) {
     Integer root;
     return fmpz_is_probabprime_BPSW(n) != 0 && !fmpz_is_perfect_power(root.v, n);
 }
@@ -28,7 +28,7 @@ mpz_class ToMpz(const fmpz_t n) {
 }
 
 std::optional<EcppCertificate> Ecpp(const fmpz_t n, const EcppProgressFn& progress) {
-    return EcppProve(ToMpz(n), Threads(kMostThreads), {}, progress);
+    return EcppProve(ToMpz(n), ProverThreads(), {}, progress);
 }
 
 } // namespace
@@ -45,14 +45,14 @@ Proof Prove(const fmpz_t n, const EcppProgressFn& progress) {
     fmpz_tdiv_q_2exp(top.v, n, 64);
     if (fmpz_cmp_ui(top.v, 179817) < 0)
         return fmpz_is_prime(n) == 1 ? Proof::Proven : Proof::Composite;
-    if (!ProbablePrime(n))
+    if (!WorthProving(n))
         return Proof::Composite;
     // The same bound on the small primes as FLINT's own proof uses.
     const double logn = fmpz_dlog(n);
     const auto limit = static_cast<ulong>(logn * logn * logn / 100.0) + 20;
     std::vector<ulong> minus;
     std::vector<ulong> plus;
-    if (SmallFactors(n, limit, minus, plus) == Proof::Composite)
+    if (NeighbourFactors(n, limit, minus, plus) == Proof::Composite)
         return Proof::Composite;
     const Proof shortcut = NeighbourTheorems(n, minus, plus);
     if (shortcut != Proof::Unknown)
@@ -77,7 +77,7 @@ Proof ProveWithCertificate(const fmpz_t n, std::string& certificate,
         certificate = FormatCertificate(ToMpz(n), {});
         return Proof::Proven;
     }
-    if (fmpz_is_even(n) || !ProbablePrime(n))
+    if (fmpz_is_even(n) || !WorthProving(n))
         return Proof::Composite;
     const std::optional<EcppCertificate> found = Ecpp(n, progress);
     if (!found)

@@ -21,7 +21,7 @@
 #include "arithmetic/proof/prover/primo_certificate.hpp"
 #include "arithmetic/proof/prover/progress_lines.hpp"
 #include "arithmetic/proof/prover/prove.hpp"
-#include "arithmetic/proof/prover/prover_threads.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 #include "arithmetic/proof/prover_protocol.hpp"
 
 #include <csignal>
@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
         return 1;
 #endif
     if (options->threads != 0)
-        zintrova::prover::mostThreads = options->threads;
+        zintrova::prover::LimitProverThreads(options->threads);
     std::vector<Wanted> files;
     if (!Open(*options, files))
         return 1;

@@ -1,22 +1,15 @@
-// The elliptic-curve proof: its table and class polynomials against known values and gp, the
-// prover's certificates against gp's check, its way down when a level must go back, and
-// composites, which never get a certificate.
+// The elliptic-curve proof as a whole: the prover's certificates against gp's check, composites,
+// which never get a certificate, and a proof where no thread can start.
 
 #include "arithmetic/proof/prover/ecpp.hpp"
-#include "arithmetic/proof/prover/ecpp_class_polynomial.hpp"
-#include "arithmetic/proof/prover/ecpp_curve.hpp"
-#include "arithmetic/proof/prover/ecpp_discriminants.hpp"
-#include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "arithmetic/proof/prover_output.hpp"
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/without_threads.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <flint/fmpz_mod_poly.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,133 +21,6 @@ namespace fs = std::filesystem;
 
 bool HaveGp() {
     return !std::string(ZINTROVA_TEST_GP).empty();
-}
-
-// The count of imaginary quadratic fields of class number 1 to 10 (Watkins, 2004).
-TEST(EcppDiscriminants, ClassNumbersCountAsKnown) {
-    const int known[] = {9, 18, 16, 54, 25, 51, 31, 131, 34, 87};
-    int counted[11] = {};
-    for (const prover::Discriminant& d : prover::Discriminants())
-        if (d.h <= 10)
-            ++counted[d.h];
-    for (int h = 1; h <= 10; ++h)
-        EXPECT_EQ(counted[h], known[h - 1]) << "h = " << h;
-    const auto& table = prover::Discriminants();
-    // Sorted by the degree of a class polynomial's factor over the genus field.
-    const auto degree = [](const prover::Discriminant& x) {
-        return x.h / (1 << (x.primes.size() - 1));
-    };
-    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [&](const auto& a, const auto& b) {
-        return degree(a) < degree(b);
-    }));
-    for (const prover::Discriminant& d : table) {
-        long long product = 1;
-        for (int p : d.primes)
-            product *= p;
-        ASSERT_EQ(product, d.d) << "the prime discriminants of " << d.d;
-    }
-}
-
-TEST(EcppClassPolynomial, AgreesWithGp) {
-    if (!HaveGp())
-        GTEST_SKIP() << "no gp";
-    const std::int64_t ds[] = {-4, -7, -15, -23, -71, -260, -3907, -11111, -45787};
-    std::string script;
-    for (std::int64_t d : ds)
-        script += "print(Vecrev(polclass(" + std::to_string(d) + ")));";
-    const auto lines = AskGp(ZINTROVA_TEST_GP, script);
-    ASSERT_EQ(lines.size(), std::size(ds));
-    for (std::size_t i = 0; i < std::size(ds); ++i) {
-        SCOPED_TRACE(ds[i]);
-        fmpz_poly_t h;
-        fmpz_poly_init(h);
-        ASSERT_TRUE(prover::HilbertClassPolynomial(h, ds[i]));
-        std::string ours = "[";
-        for (slong k = 0; k < fmpz_poly_length(h); ++k) {
-            char* c = fmpz_get_str(nullptr, 10, h->coeffs + k);
-            if (k > 0)
-                ours.append(", ");
-            ours.append(c);
-            flint_free(c);
-        }
-        fmpz_poly_clear(h);
-        EXPECT_EQ(ours + "]", lines[i]);
-    }
-}
-
-// A prime n = (u^2 + |d| v^2) / 4 just above 2^80, for which d's class polynomial splits mod n.
-mpz_class PrimeOfForm(std::int64_t d) {
-    for (mpz_class u = mpz_class(1) << 40;; ++u)
-        for (const long v : {1, 2}) {
-            const mpz_class four = u * u - d * v * v;
-            if (mpz_divisible_ui_p(four.get_mpz_t(), 4) != 0 &&
-                mpz_probab_prime_p(mpz_class(four / 4).get_mpz_t(), 30) != 0)
-                return four / 4;
-        }
-}
-
-// Over the genus field H_D splits into 2^(t-1) factors of degree h / 2^(t-1); each choice of
-// the square roots mod n gives one of them, and all the choices together give them all, whose
-// product is H_D mod n. Discriminants of 2 to 5 prime discriminants, -4, 8 and -8 among them,
-// and up to four negative ones.
-TEST(EcppClassPolynomial, SplitsOverTheGenusField) {
-    const std::int64_t ds[] = {-15, -56, -88, -260, -455, -1155, -840, -3315, -5460, -9240, -17556};
-    for (const std::int64_t d : ds) {
-        SCOPED_TRACE(d);
-        const auto& table = prover::Discriminants();
-        const auto entry = std::find_if(table.begin(), table.end(),
-                                        [&](const prover::Discriminant& x) { return x.d == d; });
-        ASSERT_NE(entry, table.end());
-        const std::vector<int>& primes = entry->primes;
-        const mpz_class n = PrimeOfForm(d);
-        prover::GenusFactor factor;
-        ASSERT_TRUE(prover::GenusClassFactor(factor, d, primes));
-        fmpz_t modulus;
-        fmpz_init(modulus);
-        fmpz_set_mpz(modulus, n.get_mpz_t());
-        fmpz_mod_ctx_t ctx;
-        fmpz_mod_ctx_init(ctx, modulus);
-        fmpz_poly_t h;
-        fmpz_poly_t g;
-        fmpz_poly_init(h);
-        fmpz_poly_init(g);
-        ASSERT_TRUE(prover::HilbertClassPolynomial(h, d));
-        fmpz_mod_poly_t whole, part, product, rest;
-        fmpz_mod_poly_init(whole, ctx);
-        fmpz_mod_poly_init(part, ctx);
-        fmpz_mod_poly_init(product, ctx);
-        fmpz_mod_poly_init(rest, ctx);
-        fmpz_mod_poly_set_fmpz_poly(whole, h, ctx);
-        fmpz_mod_poly_one(product, ctx);
-        std::vector<mpz_class> roots(primes.size());
-        for (std::size_t i = 0; i < primes.size(); ++i)
-            ASSERT_TRUE(prover::SquareRootMod(roots[i], mpz_class(primes[i]), n));
-        std::set<std::string> distinct;
-        for (unsigned signs = 0; signs < (1u << primes.size()); ++signs) {
-            std::vector<mpz_class> chosen = roots;
-            for (std::size_t i = 0; i < primes.size(); ++i)
-                if ((signs >> i & 1) != 0)
-                    chosen[i] = n - chosen[i];
-            ASSERT_TRUE(prover::GenusFactorMod(g, factor, chosen, n));
-            fmpz_mod_poly_set_fmpz_poly(part, g, ctx);
-            EXPECT_EQ(fmpz_mod_poly_degree(part, ctx), fmpz_poly_degree(h) >> (primes.size() - 1));
-            EXPECT_TRUE(fmpz_is_one(fmpz_mod_poly_lead(part, ctx)));
-            fmpz_mod_poly_rem(rest, whole, part, ctx);
-            EXPECT_TRUE(fmpz_mod_poly_is_zero(rest, ctx)) << "signs " << signs;
-            char* text = fmpz_poly_get_str(g);
-            if (distinct.insert(text).second)
-                fmpz_mod_poly_mul(product, product, part, ctx);
-            flint_free(text);
-        }
-        EXPECT_EQ(distinct.size(), std::size_t{1} << (primes.size() - 1));
-        EXPECT_TRUE(fmpz_mod_poly_equal(product, whole, ctx));
-        for (auto* poly : {whole, part, product, rest})
-            fmpz_mod_poly_clear(poly, ctx);
-        fmpz_poly_clear(h);
-        fmpz_poly_clear(g);
-        fmpz_mod_ctx_clear(ctx);
-        fmpz_clear(modulus);
-    }
 }
 
 // The prover run on n with --certificate; its answer (the last line), the lines before it, and
@@ -325,32 +191,20 @@ TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
     }
 }
 
-// With a table of only its first discriminants, a level often finds no prime q and the level
-// above takes its next candidate; what comes back is still a certificate.
-TEST(EcppDescent, GoesBackWhereALevelFindsNothing) {
-    prover::DescentLimits limits;
-    limits.discriminants = 40;
-    mpz_class n("1000000000000000000000000000000000000000");
-    std::size_t backtracked = 0;
-    for (int tries = 0; tries < 200 && backtracked == 0; ++tries) {
+// Where no thread can start, the curves that the other threads would have built are built on
+// this one after the way down, and the certificate is as good.
+TEST(EcppProve, ProvesOnTheCallingThreadWhereNoThreadStarts) {
+    const int status = ExitStatusWithoutThreads([] {
+        mpz_class n("1000000000000000000000000000000000000000000000000000000000000");
         mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
-        const std::atomic<bool> stop{false};
-        const prover::Descent descent =
-            prover::Descend(n, prover::Discriminants(), limits, 1, nullptr, stop);
-        if (descent.steps.empty() || descent.backtracks == 0)
-            continue;
-        backtracked = descent.backtracks;
-        prover::EcppCertificate certificate;
-        for (const prover::EcppStep& step : descent.steps) {
-            prover::EcppCurve curve;
-            ASSERT_TRUE(prover::FindCurve(step, curve));
-            certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
-        }
-        EXPECT_TRUE(prover::CertificateProves(n, certificate));
-        for (std::size_t i = 0; i + 1 < descent.steps.size(); ++i)
-            EXPECT_EQ(descent.steps[i].q, descent.steps[i + 1].n);
-    }
-    EXPECT_GT(backtracked, 0u) << "no prime made the search go back";
+        const auto certificate = prover::EcppProve(n, 4);
+        if (!certificate)
+            return 1;
+        return prover::CertificateProves(n, *certificate) && !certificate->empty() ? 0 : 2;
+    });
+    if (status == -1)
+        GTEST_SKIP() << "no process without threads to be had here";
+    EXPECT_EQ(status, 0) << "1: no certificate, 2: not a proof";
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The elliptic-curve proof's tuning, in one place: the discriminants' table, the passes through
+// it, the small primes that sort out the curve orders, and when a level shares its work. Each
+// with what chose it; times are of one core unless said.
+
+#include <array>
+
+namespace zintrova::prover {
+
+// The table: the fundamental discriminants D < 0 with |D| at most kDiscriminantBound and at most
+// kMostClasses classes. Enough that a level of 2,000 digits finds its primes well before the
+// end, with class polynomials whose roots stay cheap to find.
+inline constexpr int kDiscriminantBound = 120000;
+inline constexpr int kMostClasses = 60;
+
+// One pass through the table takes the D whose prime discriminants are all at most
+// largestPrime in absolute value and whose class polynomial's factor over the genus field has
+// at most mostDegree.
+struct PassBound {
+    int largestPrime;
+    int mostDegree;
+};
+inline constexpr int kAnyDegree = 1 << 30;
+
+// The passes through the discriminants but the last, which takes the rest and which only the
+// first level makes: a root of a factor of degree 12 costs as much as some 150 square roots, so
+// the small degrees come first for each bound on the primes, then the larger. At 1,000 digits,
+// on three primes, the curves and the way down took 46 s on average, at most 47 s; with the
+// passes by prime alone 57 s, at most 73 s. The passes by prime themselves (300, 1000, 3000),
+// with a level below the first going back rather than rooting every prime of the table: 28 s on
+// two cores at 1,000 digits, against gp's 65 s; the D of the primes below 300 first, whose
+// thirty or so square roots serve them all: 6.8 s for the way down at 700 digits, not 21 s.
+inline constexpr std::array<PassBound, 6> kPasses{{
+    {300, 4},
+    {1000, 4},
+    {3000, 4},
+    {300, 12},
+    {1000, 12},
+    {3000, kAnyDegree},
+}};
+
+// The small primes taken out of each curve order m: those below 2^b, b = log2(bits^2) for n of
+// `bits` bits, within [kFewestPrimeBits, kMostPrimeBits]. A larger bound costs more than it
+// finds on a small n, and past 2^24 its remainder tree costs more than the tests it saves (with
+// the passes by prime: 28 s on two cores at 1,000 digits).
+inline constexpr double kFewestPrimeBits = 12;
+inline constexpr unsigned kMostPrimeBits = 24;
+
+// The chance that the rest of m is prime once the primes below B are out is about
+// e^gamma ln B / ln m: a batch of candidates is about 1 / that, as many as one prime q takes, and
+// at least kFewestInBatch.
+inline constexpr double kEGamma = 1.78;
+inline constexpr double kFewestInBatch = 4;
+
+// Below this many bits of n, a level's work stays on one thread: the threads' start costs more
+// than the work they share.
+inline constexpr double kSharedFromBits = 400;
+
+} // namespace zintrova::prover
