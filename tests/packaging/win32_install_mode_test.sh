@@ -119,7 +119,7 @@ for case in "${cases[@]}"; do
     [ -f "$start_menu/Zintrova '95/Zintrova '95.lnk" ] ||
         problem "$how: no Start-menu entry in $start_menu: $(find "$drive" -name "Zintrova '95.lnk")"
     entry=$("$wine" reg query "$hive\\$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *UninstallString *REG_SZ *//p')
+        sed -n 's/^ *UninstallString *REG_SZ *//p' || true)
     [ "$entry" = "\"$win32_folder\\Uninstall.exe\" /$mode" ] ||
         problem "$how: the uninstall entry under $hive reads \"$entry\""
     if "$wine" reg query "$other_hive\\$uninstall_key" >/dev/null 2>&1; then

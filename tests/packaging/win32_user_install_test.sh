@@ -72,17 +72,15 @@ find "$drive/Program Files" "$drive/Program Files (x86)" "$drive/ProgramData" -t
     -exec chown root:root {} + -exec chmod 755 {} +
 
 # The files and registry entries of the prefix, one a line. Temp is left out: the uninstaller
-# runs from a copy of itself there, which Windows clears in its own time.
+# runs from a copy of itself there, which Windows clears in its own time. So is HKLM\System,
+# where Wine describes anew each display it starts on, and where nothing is installed.
 snapshot() {
     (cd "$drive" && find . -name Temp -prune -o -print | LC_ALL=C sort) >"$work/$1.files"
-    on_tester_display '"$0" reg export HKLM "$1-hklm.reg" /y >/dev/null &&
+    on_tester_display '"$0" reg export HKLM\\Software "$1-hklm.reg" /y >/dev/null &&
         "$0" reg export HKCU "$1-hkcu.reg" /y >/dev/null' "$wine" "$tester_home/$1" ||
         problem "the registry could not be exported ($1)"
-    # Wine describes each display it starts on anew there: the video adapters.
-    python3 "$here/registry_entries.py" "$tester_home/$1-hklm.reg" "$tester_home/$1-hkcu.reg" |
-        grep -v -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\' \
-            -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\' \
-            >"$work/$1.registry"
+    python3 "$here/registry_entries.py" "$tester_home/$1-hklm.reg" "$tester_home/$1-hkcu.reg" \
+        >"$work/$1.registry"
 }
 # Lines in the first file that are not in the second.
 only_in() {
