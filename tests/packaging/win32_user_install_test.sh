@@ -143,7 +143,7 @@ snapshot used
 uninstall=$(sed -n 's/^ *UninstallString *REG_SZ *//p' <<<"$(as_tester "$wine" reg query \
     'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zintrova95' /v UninstallString 2>/dev/null)" | tr -d '\r')
 uninstaller=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$uninstall")
-arguments=${uninstall#\"$uninstaller\"}
+arguments=${uninstall#\""$uninstaller"\"}
 # shellcheck disable=SC2086 # the entry's arguments, split as Windows splits them
 on_tester_display '"$0" "$@" /S' "$wine" "$uninstaller" $arguments ||
     problem "the uninstaller ($uninstall) failed with status $?"
