@@ -79,35 +79,42 @@ install_with_pages() {
     wait "$installing"
 }
 
-# how it is chosen | the mode it must install in
-cases=(
-    "/S /AllUsers|AllUsers"
-    "/S /CurrentUser|CurrentUser"
-    "/S|AllUsers"
-    "the page, left on its first choice|AllUsers"
-    "the page, with Down to the second|CurrentUser"
-)
-for case in "${cases[@]}"; do
-    how=${case%|*}
-    mode=${case#*|}
-    echo "== $how"
-    if [ "$mode" = AllUsers ]; then
+# Where the installation of a mode goes: its folder, Start menu and registry hive.
+places() {
+    if [ "$1" = AllUsers ]; then
         folder=$drive/Program\ Files/Zintrova95
         win32_folder='C:\Program Files\Zintrova95'
         start_menu=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs
-        hive=HKLM other_hive=HKCU
+        hive=HKLM
     else
         folder=$drive/users/$user/AppData/Local/Programs/Zintrova95
         win32_folder="C:\\users\\$user\\AppData\\Local\\Programs\\Zintrova95"
         start_menu=$drive/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
-        hive=HKCU other_hive=HKLM
+        hive=HKCU
     fi
+}
+install_silently() {
+    # shellcheck disable=SC2086 # the switches, one word each
+    "$wine" "$installer" $1 || problem "$1: the installer ended with status $?"
+    wineserver -w
+}
+
+# how it is chosen | an installation before it | the mode it must install in | the uninstaller
+# started as Settings › Apps starts it (with the switch of its entry) or by hand (with none)
+cases=(
+    "/S /AllUsers||AllUsers|entry"
+    "/S /CurrentUser||CurrentUser|entry"
+    "/S||AllUsers|entry"
+    "the page, left on its first choice||AllUsers|entry"
+    "the page, with Down to the second||CurrentUser|entry"
+    "/S|/S /CurrentUser|CurrentUser|by hand"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r how earlier mode uninstalled <<<"$case"
+    echo "== $how${earlier:+, over $earlier}"
+    if [ -n "$earlier" ]; then install_silently "$earlier"; fi
     case $how in
-    /S*)
-        # shellcheck disable=SC2086 # the switches, one word each
-        "$wine" "$installer" $how || problem "$how: the installer ended with status $?"
-        wineserver -w
-        ;;
+    /S*) install_silently "$how" ;;
     *)
         install_with_pages "$mode" || problem "$how: the installer did not finish its pages"
         wineserver -k 2>/dev/null || true
@@ -115,6 +122,15 @@ for case in "${cases[@]}"; do
         ;;
     esac
 
+    for other in AllUsers CurrentUser; do
+        [ "$other" != "$mode" ] || continue
+        places "$other"
+        [ ! -e "$folder" ] || problem "$how: something in $win32_folder too"
+        if "$wine" reg query "$hive\\$uninstall_key" >/dev/null 2>&1; then
+            problem "$how: an uninstall entry under $hive too"
+        fi
+    done
+    places "$mode"
     [ -f "$folder/zintrova95.exe" ] || problem "$how: no zintrova95.exe in $win32_folder"
     [ -f "$start_menu/Zintrova '95/Zintrova '95.lnk" ] ||
         problem "$how: no Start-menu entry in $start_menu: $(find "$drive" -name "Zintrova '95.lnk")"
@@ -122,22 +138,24 @@ for case in "${cases[@]}"; do
         sed -n 's/^ *UninstallString *REG_SZ *//p' || true)
     [ "$entry" = "\"$win32_folder\\Uninstall.exe\" /$mode" ] ||
         problem "$how: the uninstall entry under $hive reads \"$entry\""
-    if "$wine" reg query "$other_hive\\$uninstall_key" >/dev/null 2>&1; then
-        problem "$how: an uninstall entry under $other_hive too"
-    fi
 
-    # As Settings › Apps starts it, silently.
-    "$wine" "$win32_folder\\Uninstall.exe" "/$mode" /S || problem "$how: the uninstaller ended with status $?"
+    switch=/$mode
+    if [ "$uninstalled" = "by hand" ]; then switch=; fi
+    "$wine" "$win32_folder\\Uninstall.exe" $switch /S ||
+        problem "$how: the uninstaller ($uninstalled) ended with status $?"
     wineserver -w
     left=$(find "$drive" -iname '*zintrova*')
-    [ -z "$left" ] || problem "$how: the uninstaller left $left"
+    [ -z "$left" ] || problem "$how: the uninstaller ($uninstalled) left $left"
     for h in HKLM HKCU; do
         if "$wine" reg query "$h\\$uninstall_key" >/dev/null 2>&1; then
             problem "$how: the uninstall entry under $h is still there"
         fi
     done
     # What is left from a failed case must not pass for the next one's.
-    rm -rf "$folder" "$start_menu/Zintrova '95"
-    "$wine" reg delete "$hive\\$uninstall_key" /f >/dev/null 2>&1 || true
+    for other in AllUsers CurrentUser; do
+        places "$other"
+        rm -rf "$folder" "$start_menu/Zintrova '95"
+        "$wine" reg delete "$hive\\$uninstall_key" /f >/dev/null 2>&1 || true
+    done
 done
 exit "$fail"
