@@ -36,18 +36,10 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Zintrova95")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Zintrova95")
 set(CPACK_RESOURCE_FILE_LICENSE ${installer_licence})
 set(CPACK_STRIP_FILES ON)
-# One Start-menu entry, named as the window is, that starts the program in the Documents folder
-# of whoever starts it: the list goes to the working folder, and a standard user may write no
-# file in Program Files. NSIS makes a shortcut's working folder of $OUTDIR, which the shell
-# expands for each user when the shortcut starts; it is set by hand, as SetOutPath would create
-# a folder of that literal name, and put back for the shortcuts that follow. (Backslashes are
-# doubled twice: once for this file, once for the CPack configuration it is written into.)
-set(CPACK_NSIS_CREATE_ICONS_EXTRA "
-  StrCpy $OUTDIR '%USERPROFILE%\\\\Documents'
-  CreateShortCut `$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Zintrova '95.lnk` '$INSTDIR\\\\zintrova95.exe' '' '$INSTDIR\\\\zintrova95.exe' 0
-  StrCpy $OUTDIR $INSTDIR")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "
-  Delete `$SMPROGRAMS\\\\$MUI_TEMP\\\\Zintrova '95.lnk`")
+# The installer's own script (cmake/mingw/nsis/NSIS.template.in): it asks whether to install for
+# everyone or just for the current user, and makes the Start-menu entry that starts the program
+# in the user's Documents folder.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 
 # A 64-bit installer for a 64-bit program: it runs where the program runs, with no 32-bit layer
 # beneath it (which a 64-bit Wine lacks), and its $PROGRAMFILES64 is the real one.
@@ -60,7 +52,5 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icons/zintrova95.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icons/zintrova95.ico)
 # Add/Remove Programs shows the program's own icon beside its entry.
 set(CPACK_NSIS_INSTALLED_ICON_NAME zintrova95.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_MODIFY_PATH OFF)
 
 include(CPack)
