@@ -4,6 +4,7 @@
 // must split mod N) and its prime discriminants (for the genus test and the square root of D
 // mod N, both from the square roots of the primes alone).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct Discriminant {
 /// The fundamental discriminants with |D| <= bound and h <= mostClasses, by class number and
 /// then by |D|: the cheaper class polynomials first. Counted once, on the first call.
 const std::vector<Discriminant>& Discriminants();
+
+/// The discriminants beyond the table, for a search that has run through it and must go on:
+/// round r >= 1 holds those with |D| up to 2^r times the table's bound and h up to 2^r times its
+/// most classes that no round before held, sorted as the table is; round 0 is the table.
+/// Counted once for each round, on its first call.
+const std::vector<Discriminant>& MoreDiscriminants(std::size_t round);
 
 /// The prime discriminants whose product is -absD, a fundamental discriminant.
 std::vector<int> PrimeDiscriminants(int absD);

@@ -3,7 +3,8 @@
 // 4n = u^2 + |D| v^2, so that a curve with complex multiplication by D has m = n + 1 - t points
 // for t among u and its relatives; m a small part s times a probable prime q big enough for the
 // theorem; then the same for q, down to a q below 2^64. A level that finds nothing sends the
-// search back to the level above, which takes its next candidate.
+// search back to the level above, which takes its next candidate; the first level, with none
+// above, goes on past the table to larger discriminants and class numbers until it finds one.
 
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 
@@ -31,7 +32,7 @@ struct DescentLimits {
 };
 
 struct Descent {
-    std::vector<EcppStep> steps; // from n down; empty where the search failed
+    std::vector<EcppStep> steps; // from n down; empty where the search failed (n not prime)
     std::size_t backtracks = 0;
 };
 

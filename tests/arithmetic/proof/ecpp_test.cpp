@@ -323,6 +323,66 @@ TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
     }
 }
 
+// Primes that are 3 mod 8 and no square mod any odd prime below a bound: no discriminant made of
+// those primes passes the genus test, and of -4, 8 and -8 only -8 does, so the table's cheap
+// passes find nothing at the first level. gp makes them by the Chinese remainder theorem and a
+// search upwards from 10^(digits - 1).
+const char* const kNonResidues =
+    "nonresidues(digits, b) = { my(m = Mod(3, 8), k, n);"
+    " forprime(p = 3, b - 1, my(z = 2); while (kronecker(z, p) != -1, z++);"
+    " m = chinese(m, Mod(z, p)));"
+    " k = 10^(digits - 1) \\ m.mod; while (!ispseudoprime(n = lift(m) + k * m.mod), k++); n };\n";
+
+// The prover's certificate for such primes, where the modulus of the conditions is most of the
+// number's length; the 1,300-digit one (the bound 3,000) is in bench/.
+TEST_F(ProverCertificate, PrimesThatAreNoSquareModTheSmallPrimesGetOne) {
+    const std::vector<std::pair<int, int>> rows = {{300, 600}, {600, 1300}};
+    std::string script = kNonResidues;
+    for (const auto& [digits, bound] : rows)
+        script +=
+            "print(nonresidues(" + std::to_string(digits) + ", " + std::to_string(bound) + "));\n";
+    const auto numbers = AskGp(ZINTROVA_TEST_GP, script);
+    ASSERT_EQ(numbers.size(), rows.size());
+    std::string check;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        const fs::path file = folder_ / ("nonresidue" + std::to_string(i));
+        EXPECT_EQ(RunProver(numbers[i], file).word, "prime");
+        check += "print(primecertisvalid(read(\"" + file.string() + "\")));\n";
+    }
+    const auto valid = AskGp(ZINTROVA_TEST_GP, check);
+    ASSERT_EQ(valid.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(valid[i], "1") << rows[i].first << " digits";
+}
+
+// Where the table given has nothing for the first level, it goes on to the discriminants past
+// it: with the first 300 only, of which -8 alone passes the genus test.
+TEST(EcppDescent, TheFirstLevelGoesPastTheTable) {
+    if (!HaveGp())
+        GTEST_SKIP() << "no gp";
+    const auto numbers =
+        AskGp(ZINTROVA_TEST_GP, std::string(kNonResidues) + "print(nonresidues(250, 500));");
+    ASSERT_EQ(numbers.size(), 1u);
+    const mpz_class n(numbers[0]);
+    prover::DescentLimits limits;
+    limits.discriminants = 300;
+    const auto& table = prover::Discriminants();
+    const std::atomic<bool> stop{false};
+    const prover::Descent descent = prover::Descend(n, table, limits, 1, nullptr, stop);
+    ASSERT_FALSE(descent.steps.empty());
+    const auto first = std::find_if(table.begin(), table.begin() + 300,
+                                    [&](const auto& x) { return x.d == descent.steps[0].d; });
+    EXPECT_EQ(first, table.begin() + 300) << "the first level's D is past the table given";
+    prover::EcppCertificate certificate;
+    for (const prover::EcppStep& step : descent.steps) {
+        prover::EcppCurve curve;
+        ASSERT_TRUE(prover::FindCurve(step, curve));
+        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
+    }
+    EXPECT_TRUE(prover::CertificateProves(n, certificate));
+}
+
 // With a table of only its first discriminants, a level often finds no prime q and the level
 // above takes its next candidate; what comes back is still a certificate.
 TEST(EcppDescent, GoesBackWhereALevelFindsNothing) {
