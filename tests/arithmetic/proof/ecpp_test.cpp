@@ -334,7 +334,7 @@ const char* const kNonResidues =
     " k = 10^(digits - 1) \\ m.mod; while (!ispseudoprime(n = lift(m) + k * m.mod), k++); n };\n";
 
 // The prover's certificate for such primes, where the modulus of the conditions is most of the
-// number's length; the 1,300-digit one (the bound 3,000) is in bench/.
+// number's length; a 1,300-digit one, no square mod any odd prime below 3,000, is in bench/.
 TEST_F(ProverCertificate, PrimesThatAreNoSquareModTheSmallPrimesGetOne) {
     const std::vector<std::pair<int, int>> rows = {{300, 600}, {600, 1300}};
     std::string script = kNonResidues;
