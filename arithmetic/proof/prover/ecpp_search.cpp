@@ -228,9 +228,9 @@ class Level {
     // later round in every pass. On 10^999 + 7, whose six smallest odd primes are no squares,
     // the first level took 10.7 s on two cores, 3,064 roots for the last pass through the
     // table and the first round, and 3.4 s, 204 roots, with the cheap passes of two rounds
-    // first. A level below the first
-    // sweeps the table in the passes but the last, then goes back: the last needs a square root
-    // for nearly every D it tries, and the level above finds another prime for much less.
+    // first. A level below the first sweeps the table in the passes but the last, then goes
+    // back: the last needs a square root for nearly every D it tries, and the level above finds
+    // another prime for much less.
     static std::pair<std::size_t, std::size_t> Sweep(std::size_t k) {
         constexpr std::size_t cheap = kPasses.size();
         if (k < kCheapRounds * cheap)
@@ -244,7 +244,7 @@ class Level {
 
     // Candidates from the next discriminants that pass the genus test, as many as should
     // bring a batch: a discriminant with g genera and h classes gives its orders with
-    // probability g / h. False when the table is done.
+    // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
         if (next_ >= tableSize_) {
             if (!first_ && sweep_ + 1 == kPasses.size())
