@@ -30,7 +30,7 @@ struct DescentLimits {
     // The first this many of the table; the first level goes on past them to the rounds of
     // MoreDiscriminants.
     std::size_t discriminants = SIZE_MAX;
-    std::size_t levels = 100000;          // levels entered in all, backtracking included
+    std::size_t levels = 100000; // levels entered in all, backtracking included
 };
 
 struct Descent {
