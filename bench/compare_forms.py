@@ -72,8 +72,13 @@ def pinned():
 
 
 def gp(script):
-    return subprocess.run(GP, input=script + "\nquit\n", capture_output=True, text=True,
-                          check=True, preexec_fn=pinned).stdout.split()
+    """What gp prints for a script, split into words; ends the benchmark with gp's own words
+    where it prints nothing."""
+    run = subprocess.run(GP, input=script + "\nquit\n", capture_output=True, text=True,
+                         check=True, preexec_fn=pinned)
+    if not run.stdout.split():
+        sys.exit(f"gp printed nothing: {run.stderr.strip()[-500:]}")
+    return run.stdout.split()
 
 
 numbers = gp(NONRESIDUES + "\n" + "\n".join(f"print({e});" for e in expressions))
