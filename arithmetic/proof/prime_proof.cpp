@@ -100,6 +100,10 @@ double ReportedWork(const ProverReport& report) {
 }
 
 void ProofProgress::Reported(double elapsed, const ProverReport& report) {
+    // The prover tells its state again where it has not changed for a while: the pace is the
+    // work's since it last changed.
+    if (heard_ && ReportedWork(report) == work_)
+        return;
     heard_ = true;
     heardAt_ = elapsed;
     work_ = ReportedWork(report);

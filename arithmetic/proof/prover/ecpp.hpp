@@ -32,7 +32,7 @@ struct EcppProgress {
 using EcppProgressFn = std::function<void(const EcppProgress&)>;
 
 /// A certificate for the probable prime n, already checked by CertificateProves; nothing
-/// where the search failed (n not prime, or out of discriminants) or the check did.
+/// where the search failed (n not prime) or the check did.
 std::optional<EcppCertificate> EcppProve(const mpz_class& n, unsigned threads,
                                          const DescentLimits& limits = {},
                                          const EcppProgressFn& progress = {});

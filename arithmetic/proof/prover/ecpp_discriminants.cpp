@@ -4,6 +4,11 @@
 #include "arithmetic/proof/prover/ecpp_tuning.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <utility>
 
 namespace zintrova::prover {
@@ -62,25 +67,52 @@ std::vector<int> ClassNumbers(int bound) {
     return h;
 }
 
+namespace {
+
+// The fundamental discriminants with |D| <= bound and h <= mostClasses, but for those with
+// |D| <= bound0 and h <= classes0, which an earlier table holds.
+std::vector<Discriminant> Table(int bound, int mostClasses, int bound0, int classes0) {
+    const std::vector<int> h = ClassNumbers(bound);
+    std::vector<Discriminant> found;
+    for (int absD = 3; absD <= bound; ++absD) {
+        const int classes = h[static_cast<std::size_t>(absD)];
+        if (classes <= mostClasses && !(absD <= bound0 && classes <= classes0) && Fundamental(absD))
+            found.push_back({-absD, classes, PrimeDiscriminants(absD)});
+    }
+    // The way up splits the class polynomial over the genus field, so what it costs is
+    // the degree of a factor, h / 2^(t-1) for t prime discriminants.
+    const auto degree = [](const Discriminant& x) {
+        return std::pair(x.h >> (x.primes.size() - 1), x.h);
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const Discriminant& x, const Discriminant& y) {
+        return degree(x) < degree(y);
+    });
+    return found;
+}
+
+} // namespace
+
 const std::vector<Discriminant>& Discriminants() {
-    static const std::vector<Discriminant> table = [] {
-        const std::vector<int> h = ClassNumbers(kDiscriminantBound);
-        std::vector<Discriminant> found;
-        for (int absD = 3; absD <= kDiscriminantBound; ++absD)
-            if (h[static_cast<std::size_t>(absD)] <= kMostClasses && Fundamental(absD))
-                found.push_back(
-                    {-absD, h[static_cast<std::size_t>(absD)], PrimeDiscriminants(absD)});
-        // The way up splits the class polynomial over the genus field, so what it costs is
-        // the degree of a factor, h / 2^(t-1) for t prime discriminants.
-        const auto degree = [](const Discriminant& x) {
-            return std::pair(x.h >> (x.primes.size() - 1), x.h);
-        };
-        std::stable_sort(
-            found.begin(), found.end(),
-            [&](const Discriminant& x, const Discriminant& y) { return degree(x) < degree(y); });
-        return found;
-    }();
+    static const std::vector<Discriminant> table = Table(kDiscriminantBound, kMostClasses, 0, 0);
     return table;
+}
+
+const std::vector<Discriminant>& MoreDiscriminants(std::size_t round) {
+    static std::mutex mutex;
+    static std::map<std::size_t, std::unique_ptr<const std::vector<Discriminant>>> rounds;
+    if (round == 0)
+        return Discriminants();
+    std::lock_guard lock(mutex);
+    auto& table = rounds[round];
+    if (!table) {
+        // Twice the bounds of the round before: a class polynomial of h = 240 and |D| near
+        // 400,000 takes a second, its count of classes a third of one.
+        const int shift = static_cast<int>(std::min<std::size_t>(round, 12));
+        table = std::make_unique<const std::vector<Discriminant>>(
+            Table(kDiscriminantBound << shift, kMostClasses << shift,
+                  kDiscriminantBound << (shift - 1), kMostClasses << (shift - 1)));
+    }
+    return *table;
 }
 
 } // namespace zintrova::prover

@@ -71,9 +71,8 @@ class Level {
     // `first`: the level of the number to prove, which has no level above to go back to.
     Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
           unsigned threads, bool first)
-        : n_(n), table_(table), tableSize_(std::min(tableSize, table.size())),
-          bound_(FourthRootBound(n)), roots_(n),
-          passes_(first ? kPasses.size() + 1 : kPasses.size()) {
+        : n_(n), table0_(table), tableSize0_(std::min(tableSize, table.size())), table_(&table),
+          tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), first_(first) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
         // Small primes to about bits^2, and each batch about as many candidates as one prime q
         // takes (ecpp_tuning.hpp); the smallest q of a batch is tested first.
@@ -188,19 +187,45 @@ class Level {
         }
     }
 
+    // The first level has no level above to go back to, so where the table has no prime for it,
+    // it goes on to larger discriminants and class numbers (MoreDiscriminants) until it finds
+    // one. Sweep k is the round and the pass of the k-th run through a table: the passes but
+    // the last through the table and the first kCheapRounds - 1 rounds after it, whose D are
+    // mostly made of primes rooted already; then the last pass through the same; then each
+    // later round in every pass. On 10^999 + 7, whose six smallest odd primes are no squares,
+    // the first level took 10.7 s on two cores, 3,064 roots for the last pass through the
+    // table and the first round, and 3.4 s, 204 roots, with the cheap passes of two rounds
+    // first. A level below the first sweeps the table in the passes but the last, then goes
+    // back: the last needs a square root for nearly every D it tries, and the level above finds
+    // another prime for much less.
+    static std::pair<std::size_t, std::size_t> Sweep(std::size_t k) {
+        constexpr std::size_t cheap = kPasses.size();
+        if (k < kCheapRounds * cheap)
+            return {k / cheap, k % cheap};
+        k -= kCheapRounds * cheap;
+        if (k < kCheapRounds)
+            return {k, cheap};
+        k -= kCheapRounds;
+        return {kCheapRounds + k / (cheap + 1), k % (cheap + 1)};
+    }
+
     // Candidates from the next discriminants that pass the genus test, as many as should
     // bring a batch: a discriminant with g genera and h classes gives its orders with
-    // probability g / h. False when the table is done.
+    // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
-        if (next_ >= tableSize_ && pass_ + 1 < passes_) {
-            ++pass_;
+        if (next_ >= tableSize_) {
+            if (!first_ && sweep_ + 1 == kPasses.size())
+                return false;
+            const auto [round, pass] = Sweep(++sweep_);
+            table_ = round == 0 ? &table0_ : &MoreDiscriminants(round);
+            tableSize_ = round == 0 ? tableSize0_ : table_->size();
+            pass_ = pass;
             next_ = 0;
+            return true;
         }
-        if (next_ >= tableSize_)
-            return false;
         std::vector<const Discriminant*> chosen;
         for (double expected = 0; next_ < tableSize_ && expected < batch_; ++next_) {
-            const Discriminant& disc = table_[next_];
+            const Discriminant& disc = (*table_)[next_];
             if (Pass(disc) != pass_ || !std::all_of(disc.primes.begin(), disc.primes.end(),
                                                     [&](int p) { return Square(p); }))
                 continue;
@@ -239,19 +264,19 @@ class Level {
     }
 
     mpz_class n_;
-    const std::vector<Discriminant>& table_;
+    const std::vector<Discriminant>& table0_; // the table given, the first round
+    std::size_t tableSize0_;
+    const std::vector<Discriminant>* table_; // the one being swept
     std::size_t tableSize_;
     mpz_class bound_;
     SquareRoots roots_;
     unsigned primeBits_;
     std::size_t batch_;
     unsigned threads_;
+    bool first_;
+    std::size_t sweep_ = 0;
+    std::size_t pass_ = 0; // Sweep(sweep_)'s
     std::size_t next_ = 0;
-    // The last pass, with D of any prime, needs a square root for nearly every D it tries: a
-    // level below the first goes back instead, where the level above finds another prime
-    // for much less.
-    std::size_t passes_;
-    std::size_t pass_ = 0;
     std::atomic<bool> broken_{false};
     std::vector<Candidate> pending_;
     std::unordered_map<int, bool> squares_;

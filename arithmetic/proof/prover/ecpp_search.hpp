@@ -3,7 +3,8 @@
 // 4n = u^2 + |D| v^2, so that a curve with complex multiplication by D has m = n + 1 - t points
 // for t among u and its relatives; m a small part s times a probable prime q big enough for the
 // theorem; then the same for q, down to a q below 2^64. A level that finds nothing sends the
-// search back to the level above, which takes its next candidate.
+// search back to the level above, which takes its next candidate; the first level, with none
+// above, goes on past the table to larger discriminants and class numbers until it finds one.
 
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 
@@ -26,12 +27,14 @@ struct EcppStep {
 };
 
 struct DescentLimits {
-    std::size_t discriminants = SIZE_MAX; // the first this many of the table
-    std::size_t levels = 100000;          // levels entered in all, backtracking included
+    // The first this many of the table; the first level goes on past them to the rounds of
+    // MoreDiscriminants.
+    std::size_t discriminants = SIZE_MAX;
+    std::size_t levels = 100000; // levels entered in all, backtracking included
 };
 
 struct Descent {
-    std::vector<EcppStep> steps; // from n down; empty where the search failed
+    std::vector<EcppStep> steps; // from n down; empty where the search failed (n not prime)
     std::size_t backtracks = 0;
 };
 

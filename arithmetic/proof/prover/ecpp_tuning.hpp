@@ -4,6 +4,7 @@
 // with what chose it; times are of one core unless said.
 
 #include <array>
+#include <cstddef>
 
 namespace zintrova::prover {
 
@@ -38,6 +39,12 @@ inline constexpr std::array<PassBound, 6> kPasses{{
     {1000, 12},
     {3000, kAnyDegree},
 }};
+
+// The table and the rounds of larger discriminants after it that the first level, which has no
+// level above to go back to, sweeps in every pass but the last before it takes D of any prime:
+// nextprime(10^999), a non-residue mod 3 to 17, rooted 1,218 primes of the table and found no D;
+// with two further rounds in the cheap passes first its first level took 3.4 s and 204 roots.
+inline constexpr std::size_t kCheapRounds = 3;
 
 // The small primes taken out of each curve order m: those below 2^b, b = log2(bits^2) for n of
 // `bits` bits, within [kFewestPrimeBits, kMostPrimeBits]. A larger bound costs more than it

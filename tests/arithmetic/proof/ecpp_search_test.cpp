@@ -4,11 +4,46 @@
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_search.hpp"
+#include "tests/support/ask_gp.hpp"
+#include "tests/support/nonresidue_primes.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace zintrova::test {
 namespace {
+
+bool HaveGp() {
+    return !std::string(ZINTROVA_TEST_GP).empty();
+}
+
+// Where the table given has nothing for the first level, it goes on to the discriminants past
+// it: with the first 300 only, of which -8 alone passes the genus test.
+TEST(EcppDescent, TheFirstLevelGoesPastTheTable) {
+    if (!HaveGp())
+        GTEST_SKIP() << "no gp";
+    const auto numbers =
+        AskGp(ZINTROVA_TEST_GP, std::string(kNonResidues) + "print(nonresidues(250, 500));");
+    ASSERT_EQ(numbers.size(), 1u);
+    const mpz_class n(numbers[0]);
+    prover::DescentLimits limits;
+    limits.discriminants = 300;
+    const auto& table = prover::Discriminants();
+    const std::atomic<bool> stop{false};
+    const prover::Descent descent = prover::Descend(n, table, limits, 1, nullptr, stop);
+    ASSERT_FALSE(descent.steps.empty());
+    const auto first = std::find_if(table.begin(), table.begin() + 300,
+                                    [&](const auto& x) { return x.d == descent.steps[0].d; });
+    EXPECT_EQ(first, table.begin() + 300) << "the first level's D is past the table given";
+    prover::EcppCertificate certificate;
+    for (const prover::EcppStep& step : descent.steps) {
+        prover::EcppCurve curve;
+        ASSERT_TRUE(prover::FindCurve(step, curve));
+        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
+    }
+    EXPECT_TRUE(prover::CertificateProves(n, certificate));
+}
 
 // With a table of only its first discriminants, a level often finds no prime q and the level
 // above takes its next candidate; what comes back is still a certificate.

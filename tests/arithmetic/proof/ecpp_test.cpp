@@ -4,6 +4,7 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 #include "arithmetic/proof/prover_output.hpp"
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/nonresidue_primes.hpp"
 #include "tests/support/without_threads.hpp"
 
 #include <cstdio>
@@ -189,6 +190,29 @@ TEST_F(ProverCertificate, ACommandLineItDoesNotUnderstandGetsItsUsage) {
                           "[--certificate FILE] [--primo FILE] < NUMBER\n"
                           "status 2\n");
     }
+}
+
+// The prover's certificate for such primes, where the modulus of the conditions is most of the
+// number's length; a 1,300-digit one, no square mod any odd prime below 3,000, is in bench/.
+TEST_F(ProverCertificate, PrimesThatAreNoSquareModTheSmallPrimesGetOne) {
+    const std::vector<std::pair<int, int>> rows = {{300, 600}, {600, 1300}};
+    std::string script = kNonResidues;
+    for (const auto& [digits, bound] : rows)
+        script +=
+            "print(nonresidues(" + std::to_string(digits) + ", " + std::to_string(bound) + "));\n";
+    const auto numbers = AskGp(ZINTROVA_TEST_GP, script);
+    ASSERT_EQ(numbers.size(), rows.size());
+    std::string check;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        const fs::path file = folder_ / ("nonresidue" + std::to_string(i));
+        EXPECT_EQ(RunProver(numbers[i], file).word, "prime");
+        check += "print(primecertisvalid(read(\"" + file.string() + "\")));\n";
+    }
+    const auto valid = AskGp(ZINTROVA_TEST_GP, check);
+    ASSERT_EQ(valid.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(valid[i], "1") << rows[i].first << " digits";
 }
 
 // Where no thread can start, the curves that the other threads would have built are built on

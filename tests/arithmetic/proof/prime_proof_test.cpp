@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -186,6 +187,8 @@ TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
         ASSERT_EQ(state, ProverProcess::State::Answered);
         EXPECT_EQ(process.answer(), "prime");
     }
+    // A state that holds for a while is told again.
+    reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(), (ProverReport{static_cast<std::uint32_t>(bits),
                                              static_cast<std::uint32_t>(bits), 0, 0, false}));
@@ -574,6 +577,28 @@ TEST(ProofProgress, FollowsTheReportsSmoothlyNeverBackAndNeverToTheEnd) {
     for (double elapsed = 10.2; elapsed < 1000; elapsed += 1)
         ASSERT_LT(progress.Shown(elapsed), 1);
     EXPECT_GT(progress.Shown(1000), 0.99);
+}
+
+// The prover tells a state again where it has not changed for a while; the bar goes on as if it
+// had been told once.
+TEST(ProofProgress, AStateToldAgainDoesNotHoldTheBar) {
+    const ProverReport first = {2000, 2000, 0, 0, false};
+    const ProverReport report = {2000, 1500, 12, 3, false};
+    ProofProgress once(20);
+    ProofProgress again(20);
+    once.Reported(0.1, first);
+    again.Reported(0.1, first);
+    double toldAt = 0;
+    for (double elapsed = 0.2; elapsed < 12; elapsed += 0.02) {
+        if (elapsed >= 2 && toldAt == 0)
+            once.Reported(elapsed, report);
+        if (elapsed >= 2 && elapsed >= toldAt + 0.75) {
+            again.Reported(elapsed, report);
+            toldAt = elapsed;
+        }
+        ASSERT_EQ(again.Shown(elapsed), once.Shown(elapsed)) << elapsed;
+    }
+    EXPECT_GT(once.Shown(12), ReportedWork(report));
 }
 
 TEST(ProofProgress, AReportThatTellsMoreMovesTheBarThereWithoutAJump) {
