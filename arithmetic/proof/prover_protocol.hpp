@@ -16,7 +16,8 @@
 //   check                        every curve is built and the certificate's check runs
 //
 // at most one each kProgressInterval (the first and "check" at once), none longer than
-// kMaxLineBytes. The Jacobi-sum test and the shortcuts write none.
+// kMaxLineBytes, and a line the same as the one before where the state has stood for a while, so
+// that one comes at least each second. The Jacobi-sum test and the shortcuts write none.
 
 #include <chrono>
 #include <cstddef>

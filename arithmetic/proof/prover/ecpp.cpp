@@ -4,7 +4,6 @@
 #include "arithmetic/proof/prover/thread_caches.hpp"
 #include "arithmetic/proof/prover/work_sharing.hpp"
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -25,32 +24,12 @@ std::size_t Bits(const mpz_class& n) {
 }
 
 // The proof's state as its threads change it, told to `progress` under a lock so that its
-// hearer needs none of its own; told again where it has not changed for kRetellAfter, so that
-// the hearer hears at least once a second in every phase, a first level of many seconds and the
-// last, largest curves among them.
+// hearer needs none of its own.
 class ProgressTracker {
   public:
     ProgressTracker(const mpz_class& n, const EcppProgressFn& progress) : progress_(progress) {
         state_.bits = state_.levelBits = Bits(n);
         Tell();
-        if (progress_) {
-            try {
-                retell_ = std::thread([this] { Retell(); });
-            } catch (const std::system_error&) {
-                // told only as the state changes
-            }
-        }
-    }
-    ProgressTracker(const ProgressTracker&) = delete;
-    ProgressTracker& operator=(const ProgressTracker&) = delete;
-    ~ProgressTracker() {
-        {
-            std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        ended_.notify_one();
-        if (retell_.joinable())
-            retell_.join();
     }
     // A level settled either goes below the last one, or replaces a level of the way down as
     // it stands and all below it: a backtrack.
@@ -78,27 +57,12 @@ class ProgressTracker {
     }
 
   private:
-    static constexpr std::chrono::milliseconds kRetellAfter{750};
-
-    // With the lock held.
     void Tell() {
-        told_ = std::chrono::steady_clock::now();
         if (progress_)
             progress_(state_);
     }
-    void Retell() {
-        std::unique_lock lock(mutex_);
-        while (!ending_)
-            if (!ended_.wait_until(lock, told_ + kRetellAfter, [this] { return ending_; }) &&
-                std::chrono::steady_clock::now() >= told_ + kRetellAfter)
-                Tell();
-    }
     const EcppProgressFn& progress_;
     std::mutex mutex_;
-    std::condition_variable ended_;
-    bool ending_ = false;
-    std::chrono::steady_clock::time_point told_;
-    std::thread retell_;
     EcppProgress state_;
     std::vector<mpz_class> chain_; // the n of each level of the way down as it stands
 };

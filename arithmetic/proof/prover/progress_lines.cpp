@@ -39,7 +39,8 @@ void ProgressLines::Tell(const ProverReport& report) {
 }
 
 void ProgressLines::Put(const std::string& line, Clock::time_point now) {
-    std::fputs(line.c_str(), stdout);
+    last_ = line;
+    std::fputs(last_.c_str(), stdout);
     std::fflush(stdout);
     written_ = now;
     waiting_.clear();
@@ -50,10 +51,11 @@ void ProgressLines::Write() {
     for (;;) {
         if (changed_.wait_until(lock, written_ + kProgressInterval, [this] { return ending_; }))
             return;
-        changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+        changed_.wait_until(lock, written_ + kRetellAfter,
+                            [this] { return ending_ || !waiting_.empty(); });
         if (ending_)
             return;
-        Put(waiting_, Clock::now());
+        Put(waiting_.empty() ? last_ : waiting_, Clock::now());
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The prover's progress lines on standard output, paced: the first and the check's at once, the
 // others no sooner than kProgressInterval after the one before. A state that comes sooner waits
-// out the rest of that time, and only the latest of those waiting is written.
+// out the rest of that time, and only the latest of those waiting is written. A state that has
+// not changed for kRetellAfter is written again, so that the program hears from the proof at
+// least once a second in every phase, a first level of many seconds and the last, largest curves
+// among them.
 
 #include "arithmetic/proof/prover_protocol.hpp"
 
@@ -12,6 +15,8 @@
 #include <thread>
 
 namespace zintrova::prover {
+
+inline constexpr std::chrono::milliseconds kRetellAfter{750};
 
 /// Lines are written on a thread of its own, which waits out the interval after each line, so
 /// that a state that comes meanwhile is written at its end even if the proof then tells nothing
@@ -38,6 +43,7 @@ class ProgressLines {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string waiting_; // the latest state not yet written
+    std::string last_;    // the latest written
     bool ending_ = false;
     bool started_ = false;
     std::thread writer_;
