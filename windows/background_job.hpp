@@ -3,11 +3,24 @@
 #include "windows/tsan_handover.hpp"
 
 #include <QObject>
+#include <chrono>
+#include <cstdlib>
 #include <stop_token>
 #include <thread>
 #include <utility>
 
 namespace zintrova {
+
+/// A seam for the end-to-end tests, which press Cancel, Esc or Exit during a long check and look
+/// for no verdict: with ZINTROVA_HOLD_WORK set, a job's result waits for a stop, so that the stop
+/// lands while the job runs however fast the machine is. Unset, as for every user, it changes
+/// nothing. Polled rather than waited for through a stop callback, whose end can wait for ever
+/// with GCC 12's libstdc++ on Windows.
+inline void HoldResultUntilStopped(const std::stop_token& stop) {
+    static const bool hold = std::getenv("ZINTROVA_HOLD_WORK") != nullptr;
+    while (hold && !stop.stop_requested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 /// Runs one piece of work off the window's thread and hands its result back to the window's
 /// thread. Destroying the job asks the work to stop and waits for it, so a window that closes
@@ -31,6 +44,7 @@ class BackgroundJob {
         thread_ = std::jthread(
             [this, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
                 auto result = work(stop);
+                HoldResultUntilStopped(stop);
                 handOver(this);
                 QMetaObject::invokeMethod(
                     receiver_,
