@@ -79,11 +79,21 @@ int FlushOnRelease(int) {
 }
 #endif
 
-// A prime of 13,395 digits: its check runs for many seconds, so every stop lands mid-way.
+// A prime of 13,395 digits, whose check runs for many seconds; started while a HeldCheck lives,
+// it holds its verdict until it is stopped, so every stop lands mid-way.
 QString slowPrime() {
     const mpz_class mersenne = (mpz_class(1) << 44497) - 1;
     return QString::fromStdString(mersenne.get_str());
 }
+
+/// The jobs started while this lives hold their results until they are stopped.
+class HeldCheck {
+  public:
+    HeldCheck() { qputenv("ZINTROVA_HOLD_WORK", "1"); }
+    ~HeldCheck() { qunsetenv("ZINTROVA_HOLD_WORK"); }
+    HeldCheck(const HeldCheck&) = delete;
+    HeldCheck& operator=(const HeldCheck&) = delete;
+};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -629,7 +639,10 @@ void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops() {
     QFETCH(Stop, stop);
     services_->answers = {slowPrime()};
     showActive();
-    click("cmdWilson");
+    {
+        const HeldCheck held;
+        click("cmdWilson");
+    }
 
     // Busy at once; the bar and Cancel come only if the check is still running a moment later.
     QCOMPARE(state(), kBusyCaption + QStringLiteral(" | "));
@@ -640,7 +653,6 @@ void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops() {
                                   kWaitMs);
         auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
         QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
-        QVERIFY(progress->value() < progress->maximum());
         if (stop == Stop::CancelButton) {
             click("cmdCancel");
         } else if (stop == Stop::Esc) {
@@ -824,7 +836,10 @@ void PrimeCheckWindowCommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
     case Before::CheckCancelled:
     case Before::CheckStoppedByEsc:
         services_->answers = {slowPrime()};
-        click("cmdWilson");
+        {
+            const HeldCheck held;
+            click("cmdWilson");
+        }
         if (before == Before::CheckStoppedByEsc) {
             QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
         } else {
