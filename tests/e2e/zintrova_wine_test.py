@@ -108,7 +108,7 @@ class Zintrova:
             if args.shortcut
             else [args.wine, args.program]
         )
-        self.command = command
+        self.start_command = command
         self.root = root
         self.running = WineProgram(
             command, self.folder, environment, os.path.join(root, "program.log"),
@@ -120,7 +120,7 @@ class Zintrova:
     def restart_holding_work(self):
         """Starts the program anew, once the last one has ended, with its work held."""
         self.running = WineProgram(
-            self.command, self.folder, {**self.environment, **HOLD_WORK},
+            self.start_command, self.folder, {**self.environment, **HOLD_WORK},
             os.path.join(self.root, "program-holding-work.log"),
             program_name=PROGRAM_FILE if self.args.shortcut else None,
         )

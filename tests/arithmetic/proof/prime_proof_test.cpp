@@ -162,9 +162,30 @@ TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
     }
 }
 
+// Every line the prover writes for `number`, read whole once it has ended, so that none is
+// missed however fast the lines come.
+std::vector<std::string> ProverLines(const std::string& number) {
+    const std::string command = "echo " + number + " | '" + ZINTROVA_TEST_PROVER + "'";
+    std::vector<std::string> lines;
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        return lines;
+    std::string line;
+    for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+        } else {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    ::pclose(output);
+    return lines;
+}
+
 // A 380-digit prime, proven by the elliptic-curve proof: the prover's progress lines come
-// before its "prime", read as they come, from the way down's top to the check, and the bar rises
-// through them.
+// before its "prime", from the way down's top to the check, and the bar rises through them as
+// they are read.
 TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
     const std::vector<std::string> answers =
         AskGp("setrand(7); print(randomprime([10^379, 10^380]))");
@@ -172,21 +193,14 @@ TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
     const mpz_class n(answers[0], 10);
     const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
 
+    const std::vector<std::string> lines = ProverLines(answers[0]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "prime");
     std::vector<ProverReport> reports;
-    {
-        ProverProcess process(ZINTROVA_TEST_PROVER, answers[0]);
-        ProverProcess::State state = ProverProcess::State::Running;
-        std::uint64_t heard = 0;
-        for (auto waited = 0ms; state == ProverProcess::State::Running && waited < 300s;
-             waited += 20ms) {
-            state = process.Wait(20ms);
-            if (process.output().reports() != heard) {
-                heard = process.output().reports();
-                reports.push_back(*process.output().report());
-            }
-        }
-        ASSERT_EQ(state, ProverProcess::State::Answered);
-        EXPECT_EQ(process.answer(), "prime");
+    ProverReport report{};
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_TRUE(ApplyProgressLine(lines[i], report)) << lines[i];
+        reports.push_back(report);
     }
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(), (ProverReport{static_cast<std::uint32_t>(bits),
