@@ -308,6 +308,9 @@ TEST(BailliePsw, ACompositeFoundByOneTestStopsTheOther) {
     std::vector<double> reports;
     const mpz_class product = NoFactorBelow1000From(PowerOfTenPlus(1500, 0)) *
                               NoFactorBelow1000From(PowerOfTenPlus(1501, 0));
+    // A thread started and ended first, so that any helper thread the runtime starts with the
+    // first one (a sanitizer's) is there already.
+    std::thread([] {}).join();
     const std::size_t before = ThreadsOfThisProcess();
     bool sideEnded = true;
     EXPECT_EQ(IsBailliePswProbablePrime(product, {},
