@@ -3,11 +3,28 @@
 #include "windows/tsan_handover.hpp"
 
 #include <QObject>
+#include <chrono>
+#include <cstdlib>
 #include <stop_token>
 #include <thread>
 #include <utility>
 
 namespace zintrova {
+
+/// A seam for the tests, which press Cancel, Esc or Exit during a long check and look for no
+/// verdict: a job started while ZINTROVA_HOLD_WORK is set holds its result until it is stopped,
+/// so that the stop lands while the job runs however fast the machine is. Unset, as for every
+/// user, it changes nothing. Read as the job starts, on the window's thread.
+inline bool HoldingResults() {
+    return std::getenv("ZINTROVA_HOLD_WORK") != nullptr;
+}
+
+/// Polled rather than waited for through a stop callback, whose end can wait for ever with GCC
+/// 12's libstdc++ on Windows.
+inline void HoldResultUntilStopped(const std::stop_token& stop) {
+    while (!stop.stop_requested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 /// Runs one piece of work off the window's thread and hands its result back to the window's
 /// thread. Destroying the job asks the work to stop and waits for it, so a window that closes
@@ -28,19 +45,21 @@ class BackgroundJob {
     template <class Work, class Done> void start(Work work, Done done) {
         stopAndWait();
         running_ = true;
-        thread_ = std::jthread(
-            [this, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
-                auto result = work(stop);
-                handOver(this);
-                QMetaObject::invokeMethod(
-                    receiver_,
-                    [this, done = std::move(done), result = std::move(result)]() mutable {
-                        takeOver(this);
-                        running_ = false;
-                        done(std::move(result), thread_.get_stop_token().stop_requested());
-                    },
-                    Qt::QueuedConnection);
-            });
+        thread_ = std::jthread([this, work = std::move(work), done = std::move(done),
+                                hold = HoldingResults()](std::stop_token stop) mutable {
+            auto result = work(stop);
+            if (hold)
+                HoldResultUntilStopped(stop);
+            handOver(this);
+            QMetaObject::invokeMethod(
+                receiver_,
+                [this, done = std::move(done), result = std::move(result)]() mutable {
+                    takeOver(this);
+                    running_ = false;
+                    done(std::move(result), thread_.get_stop_token().stop_requested());
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     /// Runs f() on the receiver's thread; safe to call from the work.

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace zintrova {
 
@@ -64,6 +66,15 @@ std::string NoRoomText(double needed, double available) {
            SizeText(available, digits) + " is free in that folder.";
 }
 
+// A seam for the end-to-end tests, which stop a generation with Esc or Exit and check that the
+// earlier list stays: with ZINTROVA_HOLD_WORK set, a complete list waits for a stop rather than
+// take the earlier list's place, so that the stop lands mid-generation however fast the machine
+// writes. Unset, as for every user, it changes nothing.
+bool HoldCompleteList() {
+    static const bool hold = std::getenv("ZINTROVA_HOLD_WORK") != nullptr;
+    return hold;
+}
+
 } // namespace
 
 double ListSizeUpperBound(double bound) {
@@ -109,8 +120,11 @@ ListResult::Status Fill(double bound, PrimeListFile& file, std::stop_token stop,
     auto folderChecked = std::chrono::steady_clock::now();
     for (;;) {
         const ListWriter::State state = writer->Wait(kWatchInterval);
-        if (state == ListWriter::State::Done)
-            return Status::Written;
+        if (state == ListWriter::State::Done) {
+            if (!HoldCompleteList())
+                return Status::Written;
+            std::this_thread::sleep_for(kWatchInterval);
+        }
         if (state == ListWriter::State::Failed)
             return Status::Failed;
         if (stop.stop_requested())

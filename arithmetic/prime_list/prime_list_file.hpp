@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace zintrova {
 
@@ -119,10 +122,13 @@ class PrimeListFile {
     /// A seam for tests: whether temporary files may be nameless, as most Linux file systems
     /// allow; without, they are named as on the file systems that do not.
     static void AllowNamelessFiles(bool allow);
-    /// Seams for tests: the system calls that lock a temporary file (flock), flush its data while
-    /// the writing goes on (fdatasync) and give it a name (linkat). nullptr restores the system's.
+    /// Seams for tests: the system calls that lock a temporary file (flock), write to it (write),
+    /// flush its data while the writing goes on (fdatasync) and give it a name (linkat). nullptr
+    /// restores the system's.
     using Lock = int (*)(int fd, int operation);
     static void SetLock(Lock lock);
+    using DataWrite = ssize_t (*)(int fd, const void* data, std::size_t size);
+    static void SetDataWrite(DataWrite write);
     using DataFlush = int (*)(int fd);
     static void SetDataFlush(DataFlush flush);
     using Link = int (*)(int fromFolder, const char* from, int toFolder, const char* to, int flags);

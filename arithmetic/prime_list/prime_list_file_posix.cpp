@@ -20,6 +20,7 @@ namespace zintrova {
 namespace {
 
 std::atomic<PrimeListFile::FolderFlush> folderFlush = ::fsync;
+std::atomic<PrimeListFile::DataWrite> dataWrite = ::write;
 #ifdef __APPLE__
 std::atomic<PrimeListFile::DataFlush> dataFlush = ::fsync; // macOS has no fdatasync in its headers
 #else
@@ -108,6 +109,10 @@ std::string PrimeListFile::SystemErrorText(int error) {
 
 void PrimeListFile::SetFolderFlush(FolderFlush flush) {
     folderFlush = flush != nullptr ? flush : ::fsync;
+}
+
+void PrimeListFile::SetDataWrite(DataWrite write) {
+    dataWrite = write != nullptr ? write : ::write;
 }
 
 void PrimeListFile::SetDataFlush(DataFlush flush) {
@@ -200,7 +205,7 @@ bool PrimeListFile::FreeSpace(std::uint64_t& available) {
 
 bool PrimeListFile::Write(const char* data, std::size_t size) {
     while (ok() && size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = dataWrite.load()(fd_, data, size);
         if (n < 0) {
             if (errno != EINTR)
                 Fail(errno);

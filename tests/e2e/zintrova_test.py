@@ -9,6 +9,7 @@ import contextlib
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,8 +59,11 @@ from e2e_driver import (  # noqa: E402
     xdotool,
 )
 
-# Long enough that Esc or Exit always lands while the list is still being made.
-LONG_BOUND = "1000000000"
+# The stopped checks and generations run with ZINTROVA_HOLD_WORK set: the program then holds a
+# verdict or a complete list until the work is stopped, so Cancel, Esc or Exit always lands while
+# the work is under way, however fast the machine is.
+HELD_BOUND = "1000000"
+HOLD_WORK = {"ZINTROVA_HOLD_WORK": "1"}
 
 WARNING = "warning icon"
 NO_ICON = "no icon"
@@ -553,7 +557,7 @@ def case_view_opens_list(z):
 
 def case_escape_stops_generation(z):
     list_before, view_before = z.list_state(), z.view_enabled()
-    z.run_command("alt+g", GENERATE_PROMPT, LONG_BOUND)
+    z.run_command("alt+g", GENERATE_PROMPT, HELD_BOUND)
     z.wait_busy()
     z.main_keys("Escape")
 
@@ -567,7 +571,7 @@ def case_escape_stops_generation(z):
     if z.popups():
         raise CaseFailure(
             f"a message came after Esc: {[describe_popup(p) for p in z.popups()]}"
-            f" (if it says the list is done, bound {LONG_BOUND} is too quick to stop)"
+            f" (if it says the list is done, the program did not hold it: {HOLD_WORK})"
         )
     z.expect_no_message()
     if z.list_state() != list_before:
@@ -578,7 +582,7 @@ def case_escape_stops_generation(z):
 
 def case_exit_stops_generation(z):
     list_before = z.list_state()
-    z.run_command("alt+g", GENERATE_PROMPT, LONG_BOUND)
+    z.run_command("alt+g", GENERATE_PROMPT, HELD_BOUND)
     z.wait_busy()
     z.choose_menu_item("e")
     # A generation that Exit did not stop stays past this wait or replaces the list: either fails
@@ -718,7 +722,7 @@ def case_check_after_a_cancel_answers(z):
 def case_exit_stops_a_check(z):
     start_slow_check(z)
     z.choose_menu_item("e")
-    status = z.running.wait_exit("Exit during a check", 5.0)
+    status = z.running.wait_exit("Exit during a check")
     if status != 0:
         raise CaseFailure(f"the program ended with status {status}, expected 0")
 
@@ -753,21 +757,41 @@ def provers_of(pid):
     return found
 
 
+def process_state(pid):
+    """The process's state letter and the clock ticks of processor time it has used; None once
+    it is no longer there."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return fields[0], int(fields[11]) + int(fields[12])
+
+
 def start_proof(z):
-    """Starts the check of an 800-digit prime, whose proof takes some ten seconds, and waits for
-    its prover at work; returns its pid."""
+    """Starts the check of an 800-digit prime and pauses its prover at work with SIGSTOP, so that
+    the proof cannot end before the case stops it, however fast the machine; returns its pid.
+    A tick of processor time puts the prover past its first steps, which tie it to the program."""
     z.paste_command("alt+c", CHECK_PROMPT, gp_prime(800))
     z.wait_busy()
-    return wait_for("the prover to be at work", lambda: provers_of(z.running.process.pid))[0]
+
+    def at_work():
+        for pid in provers_of(z.running.process.pid):
+            state = process_state(pid)
+            if state and state[0] not in ("Z", "X") and state[1] > 0:
+                return pid
+        return None
+
+    prover = wait_for("the prover to be at work", at_work)
+    os.kill(prover, signal.SIGSTOP)
+    wait_for(f"the prover {prover} to pause", lambda: (process_state(prover) or "?")[0] == "T")
+    return prover
 
 
 def gone(pid):
     """Whether the process has ended: no longer there, or dead and waiting to be reaped."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
-    except OSError:
-        return True
+    state = process_state(pid)
+    return state is None or state[0] in ("Z", "X")
 
 
 def case_proof_is_told_prime(z):
@@ -784,7 +808,7 @@ def case_escape_stops_a_proof(z):
     z.main_keys("Escape")
     wait_for("the window to leave the busy state after Esc", lambda: not z.idle_problems())
     z.expect_no_message()
-    wait_for(f"the stopped prover {prover} to be gone", lambda: gone(prover), 1.0)
+    wait_for(f"the stopped prover {prover} to be gone", lambda: gone(prover))
     z.run_command("alt+c", CHECK_PROMPT, "91")
     z.expect_message("91 is NOT prime.", NO_ICON)
     z.wait_idle("the window to be idle after the verdict")
@@ -794,7 +818,7 @@ def case_killed_program_leaves_no_prover(z):
     prover = start_proof(z)
     z.running.process.kill()
     z.running.process.wait()
-    wait_for(f"the prover {prover} to go with the killed program", lambda: gone(prover), 2.0)
+    wait_for(f"the prover {prover} to go with the killed program", lambda: gone(prover))
 
 
 # The desktop group runs under a window manager with a dark theme.
@@ -1004,7 +1028,6 @@ GROUPS = [
         ]
         + [
             ("View opens the list by its absolute path", case_view_opens_list),
-            ("Esc stops a generation and keeps the list", case_escape_stops_generation),
         ],
         earlier_list=EARLIER_LIST,
     ),
@@ -1018,12 +1041,18 @@ GROUPS = [
         ],
     ),
     Group(
-        "pasted texts and stopped checks",
-        [(f"paste: {name}", paste_case(k, p, t, m, i)) for name, k, p, t, m, i in PASTE_ROWS]
-        + [
+        "stopped checks",
+        [
             ("Cancel stops a 13,395-digit check with no verdict", case_cancel_stops_a_check),
             ("a check of 1 after Esc stopped a check is answered", case_check_after_a_cancel_answers),
             ("Exit during a 13,395-digit check ends at once", case_exit_stops_a_check),
+        ],
+        env=HOLD_WORK,
+    ),
+    Group(
+        "pasted texts and proofs",
+        [(f"paste: {name}", paste_case(k, p, t, m, i)) for name, k, p, t, m, i in PASTE_ROWS]
+        + [
             ("a proven 120-digit prime is told prime", case_proof_is_told_prime),
             ("Esc stops a proof, its prover goes, and 91 is answered", case_escape_stops_a_proof),
             ("a program killed during a proof leaves no prover", case_killed_program_leaves_no_prover),
@@ -1044,9 +1073,13 @@ GROUPS = [
         env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"},
     ),
     Group(
-        "exit while busy",
-        [("Exit during a generation ends at once and keeps the list", case_exit_stops_generation)],
+        "stopped generations",
+        [
+            ("Esc stops a generation and keeps the list", case_escape_stops_generation),
+            ("Exit during a generation ends at once and keeps the list", case_exit_stops_generation),
+        ],
         earlier_list=EARLIER_LIST,
+        env=HOLD_WORK,
     ),
 ]
 

@@ -66,8 +66,11 @@ FOLDER_NAME = "Πρώτοι αριθμοί"
 TITLE_PATTERN = "^Zintrova '95$"
 WARNING = "warning icon"
 NO_ICON = "no icon"
-# Long enough that Esc always lands while the list is still being made.
-LONG_BOUND = "10000000000"
+# The stopped list, check and proof run in a program started with ZINTROVA_HOLD_WORK set: it
+# holds a complete list or a verdict until the work is stopped, so Esc or Cancel always lands
+# while the work is under way, however fast the machine is.
+HELD_BOUND = "1000000"
+HOLD_WORK = {"ZINTROVA_HOLD_WORK": "1"}
 PROGRAM_FILE = "zintrova95.exe"
 # How long "no message comes" is watched. A message would come from the same event that ended
 # the work, but nothing outside the program tells that no such event is still to come.
@@ -105,12 +108,23 @@ class Zintrova:
             if args.shortcut
             else [args.wine, args.program]
         )
+        self.start_command = command
+        self.root = root
         self.running = WineProgram(
             command, self.folder, environment, os.path.join(root, "program.log"),
             program_name=PROGRAM_FILE if args.shortcut else None,
         )
         self.clipboard = Clipboard()
         self.main_id = None
+
+    def restart_holding_work(self):
+        """Starts the program anew, once the last one has ended, with its work held."""
+        self.running = WineProgram(
+            self.start_command, self.folder, {**self.environment, **HOLD_WORK},
+            os.path.join(self.root, "program-holding-work.log"),
+            program_name=PROGRAM_FILE if self.args.shortcut else None,
+        )
+        self.start()
 
     def start(self):
         self.running.start()
@@ -340,11 +354,11 @@ def case_unwritable_folder_keeps_the_list(z):
 
 def case_escape_stops_a_list(z):
     before = z.list_bytes()
-    z.command("alt+g", LONG_BOUND)
+    z.command("alt+g", HELD_BOUND)
     z.wait_busy()
     focus(z.main_id)
     keys("Escape")
-    wait_for("the caption to return after Esc", lambda: z.caption() == TITLE, 10)
+    wait_for("the caption to return after Esc", lambda: z.caption() == TITLE)
     z.expect_no_message()
     if z.list_bytes() != before:
         raise CaseFailure("Esc changed the list")
@@ -362,41 +376,58 @@ def case_cancel_stops_a_check(z):
         raise CaseFailure("the 13,395-digit check ended before Cancel could stop it")
     focus(z.main_id)
     keys("space")
-    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE, 10)
+    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE)
     z.expect_no_message()
 
 
-def running_provers():
-    """The Windows provers running on this machine, as ps shows Wine's processes: by their
-    command. A Linux prover (another test's, a benchmark's) is not the one under test."""
-    shown = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
-    return [line for line in shown.splitlines() if "zintrova95-prover.exe" in line]
+def running_provers(z):
+    """The Windows provers running in this test's Wine prefix, by their command. Another test's
+    or a benchmark's prover, Linux's or Wine's in another prefix, is not the one under test."""
+    ours = b"WINEPREFIX=" + os.fsencode(z.args.prefix)
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if b"zintrova95-prover.exe" not in f.read():
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if ours not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                    continue
+        except OSError:
+            continue
+        found.append(int(entry))
+    return found
 
 
 def proof_prime():
     """A prime of 800 digits, whose proof takes over ten seconds under Wine here, as gp finds
-    it."""
+    it; its verdict is held until Cancel in any case."""
     answer = subprocess.run(["gp", "-q", "-f"], input="print(nextprime(10^799))",
                             capture_output=True, text=True, check=True)
     return answer.stdout.strip()
 
 
 def case_cancel_stops_a_proof(z):
-    if running_provers():
-        raise CaseFailure(f"a prover runs before the check: {running_provers()}")
+    if running_provers(z):
+        raise CaseFailure(f"a prover runs before the check: {running_provers(z)}")
     z.command("alt+c", proof_prime(), paste=True)
     z.wait_busy()
     z.wait_cancel_shown()
     # The program finds the prover beside it and starts it once the probable-prime test passes.
-    wait_for("the prover to start", running_provers, 10)
+    wait_for("the prover to start", lambda: running_provers(z))
     if z.caption() != BUSY_CAPTION:
         raise CaseFailure("the proof ended before Cancel could stop it")
     focus(z.main_id)
     keys("space")
-    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE, 10)
+    wait_for("the caption to return after Cancel", lambda: z.caption() == TITLE)
     z.expect_no_message()
     # Ended, not left to finish its proof.
-    wait_for("the prover to end with the proof", lambda: not running_provers(), 5)
+    wait_for("the prover to end with the proof", lambda: not running_provers(z))
 
 
 def case_about_and_ok(z):
@@ -460,14 +491,19 @@ CASES = (
         ("a refused bound keeps the earlier list", case_refused_bound_keeps_the_earlier_list),
         ("generate bound 10 writes the exact list", case_generate_bound_10),
         ("View opens the list through the .txt association", case_view_opens_the_list),
-        ("Esc stops a list below 1e10 and keeps the list", case_escape_stops_a_list),
-        ("Cancel stops a 13,395-digit check", case_cancel_stops_a_check),
-        ("Cancel stops a proof and its prover", case_cancel_stops_a_proof),
         ("About, then OK", case_about_and_ok),
         ("the main window looks as on Linux", case_looks_like_the_linux_window),
         ("Alt+F then E exits with status 0", case_exit),
     ]
 )
+
+# In the program started anew with its work held.
+HELD_WORK_CASES = [
+    ("Esc stops a list below 1e6 and keeps the list", case_escape_stops_a_list),
+    ("Cancel stops a 13,395-digit check", case_cancel_stops_a_check),
+    ("Cancel stops a proof and its prover", case_cancel_stops_a_proof),
+    ("Alt+F then E exits with status 0", case_exit),
+]
 
 
 # For a program started in a folder the user may not write, which holds an earlier list.
@@ -497,12 +533,15 @@ def run_cases(args, z, tally):
             f.write(EARLIER_LIST)
     z.start()
     cases = UNWRITABLE_FOLDER_CASES if args.unwritable_folder else CASES
-    tally.run(
-        selected(cases, args.only),
-        z,
-        before_each=z.ensure_running,
-        after_failure=lambda: close_popups(z.popups, lambda: keys("Escape"), PATIENCE),
-    )
+    after_failure = lambda: close_popups(z.popups, lambda: keys("Escape"), PATIENCE)  # noqa: E731
+    tally.run(selected(cases, args.only), z, before_each=z.ensure_running,
+              after_failure=after_failure)
+    held = [] if args.unwritable_folder else selected(HELD_WORK_CASES, args.only)
+    if held:
+        if z.running.alive():
+            z.running.stop()
+        z.restart_holding_work()
+        tally.run(held, z, before_each=z.ensure_running, after_failure=after_failure)
 
 
 def main():

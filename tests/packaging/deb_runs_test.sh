@@ -24,14 +24,25 @@ if [ "${1:-}" = --drive ]; then
     # There is no window manager to hand out focus, so give it to the main window directly.
     timeout 10 xdotool windowfocus --sync "$window" || stop "the main window did not take the focus"
     xdotool key alt+f
-    # Let the menu open before its access key arrives.
-    sleep 1
+    # The menu's access key goes only to the open menu: its popup, a second window of the
+    # program's, shows that it is open. The waits are bounds for a program that hangs, generous
+    # beside a build on the same cores.
+    menu_open=no
+    for _ in $(seq 300); do
+        windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+        if (($(wc -l <<<"$windows") > 1)); then
+            menu_open=yes
+            break
+        fi
+        sleep 0.1
+    done
+    [ "$menu_open" = yes ] || stop "the File menu did not open within 30 s of Alt+F"
     xdotool key e
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && stop "the program still runs 10 s after File > Exit"
+    kill -0 "$pid" 2>/dev/null && stop "the program still runs 30 s after File > Exit"
     status=0
     wait "$pid" || status=$?
     ((status == 0)) || stop "the program ended with status $status after File > Exit"

@@ -4,9 +4,9 @@
 # one whole tree that later runs find; nothing half-built is ever taken for finished.
 #
 # The builder here is a stand-in that goes through cache.sh exactly as build-gmp.sh,
-# build-qt.sh and build-flint.sh do, but whose "build" is a few files written slowly: what is
-# under test is the cache's protocol, and the real libraries take minutes to build (dev.sh has
-# just built them).
+# build-qt.sh and build-flint.sh do, but whose "build" is a few files, the first build's held
+# until it is killed: what is under test is the cache's protocol, and the real libraries take
+# minutes to build (dev.sh has just built them).
 #   mingw_cache_test.sh CACHE_SH WORK_DIR
 set -euo pipefail
 cache_sh=$1
@@ -31,7 +31,8 @@ wait_for() { # SECONDS WHAT COMMAND...
     exit 1
 }
 
-# Installs half its tree, says so, and then takes its time over the rest (STAND_IN_PAUSE seconds).
+# Installs half its tree, says so, and then, given STAND_IN_HOLD, waits on that FIFO, which
+# nobody writes, until it is killed: the first build cannot finish before the test kills it.
 cat >"$builder" <<STAND_IN
 #!/usr/bin/env bash
 set -euo pipefail
@@ -41,13 +42,14 @@ trap 'rm -rf "\$partial"' EXIT
 mkdir -p "\$partial/lib" "\$partial/include"
 echo half >"\$partial/lib/libstand-in.a"
 echo "installing into \$partial" >&2
-sleep "\${STAND_IN_PAUSE:-0}"
+if [ -n "\${STAND_IN_HOLD:-}" ]; then read -r _ <"\$STAND_IN_HOLD"; fi
 echo whole >"\$partial/include/stand-in.h"
 cache_finish
 STAND_IN
 chmod +x "$builder"
 
-STAND_IN_PAUSE=600 setsid "$builder" "$cache" >"$work/first.log" 2>&1 &
+mkfifo "$work/hold"
+STAND_IN_HOLD=$work/hold setsid "$builder" "$cache" >"$work/first.log" 2>&1 &
 first=$!
 wait_for 60 "the first build to install" grep -qs "installing into" "$work/first.log"
 "$builder" "$cache" >"$work/second.log" 2>&1 &

@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gmpxx.h>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #endif
 #include <system_error>
+#include <thread>
 
 using zintrova::MessageStyle;
 using zintrova::PrimeCheckWindow;
@@ -60,15 +63,37 @@ const QString kIdleWithView = kIdle + QStringLiteral(" | View");
 
 const QByteArray kEarlierList = QByteArrayLiteral(" 2 \r\n 3 \r\n 5 \r\n 7 \r\n 11 \r\n 13 \r\n");
 
-// Runs for seconds in a release build and far longer under the sanitizers, fits easily on any
-// disk the tests run on, and is always stopped long before it completes.
+// Fits easily on any disk the tests run on; its list's flush waits until the test ends (below),
+// so that the writing cannot finish before the test stops it, however fast the machine.
 const QString kLongBound = QStringLiteral("1e9");
 
-// A prime of 13,395 digits: its check runs for many seconds, so every stop lands mid-way.
+#ifndef _WIN32
+std::atomic<bool> flushReleased = true;
+
+// Stands in for the flush of a list's data while it is written: the writer, which waits once it
+// is a few flush steps ahead, holds until the test releases it. Bounded, should that never come.
+int FlushOnRelease(int) {
+    for (int i = 0; i < 120'000 && !flushReleased.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+}
+#endif
+
+// A prime of 13,395 digits, whose check runs for many seconds; started while a HeldCheck lives,
+// it holds its verdict until it is stopped, so every stop lands mid-way.
 QString slowPrime() {
     const mpz_class mersenne = (mpz_class(1) << 44497) - 1;
     return QString::fromStdString(mersenne.get_str());
 }
+
+/// The jobs started while this lives hold their results until they are stopped.
+class HeldCheck {
+  public:
+    HeldCheck() { qputenv("ZINTROVA_HOLD_WORK", "1"); }
+    ~HeldCheck() { qunsetenv("ZINTROVA_HOLD_WORK"); }
+    HeldCheck(const HeldCheck&) = delete;
+    HeldCheck& operator=(const HeldCheck&) = delete;
+};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -161,6 +186,11 @@ void PrimeCheckWindowCommandsTest::init() {
 
 void PrimeCheckWindowCommandsTest::cleanup() {
     window_.reset();
+#ifndef _WIN32
+    flushReleased = true;
+    zintrova::WaitForListReleases();
+    zintrova::PrimeListFile::SetDataFlush(nullptr);
+#endif
     watcher_.reset();
     QDir::setCurrent(previousDir_);
     folder_.reset();
@@ -210,6 +240,10 @@ void PrimeCheckWindowCommandsTest::click(const char* name) {
 
 // Leaves the window busy with a list half written: the progress bar has moved.
 void PrimeCheckWindowCommandsTest::startLongGeneration() {
+#ifndef _WIN32
+    flushReleased = false;
+    zintrova::PrimeListFile::SetDataFlush(FlushOnRelease);
+#endif
     services_->answers = {kLongBound};
     click("cmdGenerate");
     QCOMPARE(state(), kBusyCaption + QStringLiteral(" | prgWork cmdCancel"));
@@ -631,7 +665,10 @@ void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops() {
     QFETCH(Stop, stop);
     services_->answers = {slowPrime()};
     showActive();
-    click("cmdWilson");
+    {
+        const HeldCheck held;
+        click("cmdWilson");
+    }
 
     // Busy at once; the bar and Cancel come only if the check is still running a moment later.
     QCOMPARE(state(), kBusyCaption + QStringLiteral(" | "));
@@ -642,7 +679,6 @@ void PrimeCheckWindowCommandsTest::checkShowsProgressAndStops() {
                                   kWaitMs);
         auto* progress = window_->findChild<QProgressBar*>(QStringLiteral("prgWork"));
         QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kWaitMs);
-        QVERIFY(progress->value() < progress->maximum());
         if (stop == Stop::CancelButton) {
             click("cmdCancel");
         } else if (stop == Stop::Esc) {
@@ -826,7 +862,10 @@ void PrimeCheckWindowCommandsTest::everyCommandAnswersAfterAnyEarlierOutcome() {
     case Before::CheckCancelled:
     case Before::CheckStoppedByEsc:
         services_->answers = {slowPrime()};
-        click("cmdWilson");
+        {
+            const HeldCheck held;
+            click("cmdWilson");
+        }
         if (before == Before::CheckStoppedByEsc) {
             QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
         } else {

@@ -88,12 +88,61 @@ TEST_F(SmallDisk, ListLargerThanTheFreeSpaceIsRefusedAndOneThatFitsIsWritten) {
     EXPECT_EQ(std::filesystem::file_size(list()), 4u * 5 + 21 * 6 + 143 * 7 + 1061 * 8 + 8363 * 9);
 }
 
-// A run killed mid-write, and an abandoned temporary file as a run without nameless files would
-// leave, together hold more than the disk can spare beside the new list. What they hold counts
-// as free, so the same list is written.
+// A child process that is killed, at the latest when the test ends however it ends.
+class KilledRun {
+  public:
+    explicit KilledRun(pid_t pid) : pid_(pid) {}
+    ~KilledRun() { Kill(); }
+    KilledRun(const KilledRun&) = delete;
+    KilledRun& operator=(const KilledRun&) = delete;
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_;
+};
+
+// Stands in for the naming of a complete nameless list: tells the parent through this pipe and
+// waits there to be killed. The look at the start, with the name ".", goes through.
+int pausedAtNaming = -1;
+int PauseAtNaming(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (std::strcmp(to, ".") == 0)
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    const char ready = 'n';
+    (void)!::write(pausedAtNaming, &ready, 1);
+    for (;;)
+        ::pause();
+}
+
+// A run killed with its whole list written but not yet named, and an abandoned temporary file as
+// a run without nameless files would leave, together hold more than the disk can spare beside the
+// new list. What they hold counts as free, so the same list is written. The killed run waits at
+// the naming, so it can neither finish nor be killed before its list is on the disk.
 TEST_F(SmallDisk, LeftoversOfKilledRunsDoNotCrowdOutTheList) {
     constexpr double kBound = 3e6; // about 2.4 MB of list on the 4 MB disk
     std::filesystem::remove(list());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        pausedAtNaming = ready[1];
+        PrimeListFile::SetLink(PauseAtNaming);
+        WritePrimeList(folder_.path(), kBound);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    KilledRun run(pid);
+    ::close(ready[1]);
+    char seen = 0;
+    const ssize_t told = ::read(ready[0], &seen, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(told, 1) << "the run ended before it came to name its list";
     {
         const int fd = ::open((folder_ / ".primes.txt.zintrova-Ab12Cd34").c_str(),
                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -103,15 +152,7 @@ TEST_F(SmallDisk, LeftoversOfKilledRunsDoNotCrowdOutTheList) {
             ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
         ::close(fd);
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        WritePrimeList(folder_.path(), kBound);
-        ::_exit(0);
-    }
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    run.Kill();
 
     const ListResult result = WritePrimeList(folder_.path(), kBound);
     EXPECT_EQ(StatusName(result.status), "Written") << result.reason;

@@ -5,6 +5,7 @@
 #include "arithmetic/prime_list/prime_list.hpp"
 #include "tests/support/list_files.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -75,23 +76,45 @@ TEST_P(TemporaryFiles, ConcurrentWritersAllSucceedAndTheListIsAlwaysComplete) {
     EXPECT_EQ(TempFilesIn(folder.path()), std::vector<std::string>{});
 }
 
+// Stands in for the flush of the list's data while it is written, which then never ends: the
+// writer waits once it is a few flush steps ahead, so the list cannot be finished.
+int NeverFlush(int) {
+    for (;;)
+        ::pause();
+}
+
 // A run killed mid-write leaves no file behind, or one that the next run clears; files of other
-// programs beside it stay.
+// programs beside it stay. The run cannot finish its list, and tells through a pipe when it has
+// written part of it; only then is it killed.
 TEST_P(TemporaryFiles, KilledRunLeavesNothingThatOutlastsTheNextRun) {
     const TempFolder folder;
     WriteFile(folder / ".primes.txt.backup", "a user's copy");
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        WritePrimeList(folder.path(), 1e9);
+        ::close(written[0]);
+        PrimeListFile::SetDataFlush(NeverFlush);
+        WritePrimeList(folder.path(), 1e9, {}, [&](double fraction) {
+            if (fraction > 0) {
+                const char part = 'p';
+                (void)!::write(written[1], &part, 1);
+                for (;;)
+                    ::pause();
+            }
+        });
         ::_exit(0);
     }
     ASSERT_GT(pid, 0);
-    // Until the writing is under way: a temporary name shows, or, for a nameless file, a while.
-    for (int i = 0; i < 200 && TempFilesIn(folder.path()).empty(); ++i)
-        ::usleep(1000);
-    EXPECT_EQ(TempFilesIn(folder.path()).size(), GetParam() ? 0u : 1u);
+    ::close(written[1]);
+    char seen = 0;
+    const ssize_t told = ::read(written[0], &seen, 1);
+    ::close(written[0]);
+    const std::size_t named = TempFilesIn(folder.path()).size();
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(told, 1) << "the run ended before it had written part of its list";
+    EXPECT_EQ(named, GetParam() ? 0u : 1u);
 
     const ListResult result = WritePrimeList(folder.path(), 10);
     WaitForListReleases();
@@ -116,12 +139,32 @@ void LinkToListsBeside(const std::filesystem::path& folder) {
     WriteFile(folder.parent_path() / "lists" / "primes.txt", "old list");
 }
 
-class FolderChangedMidWrite : public ::testing::TestWithParam<FolderChange> {};
+std::atomic<bool> flushReleased = false;
 
-// Long enough that the writing is still under way when the change is noticed, on a machine that
-// writes gigabytes a second into its page cache: a list of about 5 GB, of which only what is
-// written before the notice ever reaches the disk. The check for the notice is generous: well
-// before the end of the list.
+// Stands in for the flush of the list's data while it is written, and waits until the test
+// releases it: the writer, which waits once it is a few flush steps ahead, cannot finish the list
+// before the change is noticed, however fast the machine. Bounded, should the release never come.
+int FlushOnRelease(int) {
+    for (int i = 0; i < 120'000 && !flushReleased.load(); ++i)
+        ::usleep(1000);
+    return 0;
+}
+
+class FolderChangedMidWrite : public ::testing::TestWithParam<FolderChange> {
+  protected:
+    void SetUp() override {
+        flushReleased = false;
+        PrimeListFile::SetDataFlush(FlushOnRelease);
+    }
+    void TearDown() override {
+        flushReleased = true;
+        WaitForListReleases();
+        PrimeListFile::SetDataFlush(nullptr);
+    }
+};
+
+// A list of some 650 MB, of which the writer gets at most a few flush steps ahead while its
+// flush waits, so the writing is still under way when the change is noticed.
 TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
     const TempFolder parent;
     const std::filesystem::path folder = parent / "d";
@@ -130,12 +173,13 @@ TEST_P(FolderChangedMidWrite, FailsSoonAndNeverReportsTheWrongFile) {
         GetParam().prepare(folder);
     bool changed = false;
     double lastFraction = 0;
-    const ListResult result = WritePrimeList(folder, 1e10, {}, [&](double fraction) {
+    const ListResult result = WritePrimeList(folder, 1e9, {}, [&](double fraction) {
         lastFraction = fraction;
         if (!changed)
             GetParam().change(folder);
         changed = true;
     });
+    flushReleased = true;
     WaitForListReleases();
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, "The folder was moved or deleted while the list was being written.");

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <thread>
@@ -29,6 +31,7 @@ class SystemSeams : public ::testing::Test {
         PrimeListFile::SetLock(nullptr);
         PrimeListFile::SetLink(nullptr);
         PrimeListFile::SetDataFlush(nullptr);
+        PrimeListFile::SetDataWrite(nullptr);
     }
 };
 
@@ -138,34 +141,47 @@ INSTANTIATE_TEST_SUITE_P(Ways, NamelessFile,
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::atomic<int> flushCalls = 0;
+std::atomic<std::uint64_t> listSize = 0;
+std::atomic<std::uint64_t> bytesWritten = 0;
+
+// Bounded waits of the stand-ins below, should what they wait for never come.
+template <class Condition> void WaitUntil(Condition condition) {
+    for (int i = 0; i < 120'000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // A write-back error that the flush running beside the writing finds only after the last
 // line is written. The kernel tells it to that one flush, so it must not be lost.
-int SlowFailingFlush(int) {
+int FailOnceAllIsWritten(int) {
     ++flushCalls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WaitUntil([] { return bytesWritten.load() == listSize.load(); });
     errno = EIO;
     return -1;
 }
 
+// The writing, whose last write waits until a flush has started beside it.
+ssize_t WriteLastAfterAFlush(int fd, const void* data, std::size_t size) {
+    if (bytesWritten.load() + size >= listSize.load())
+        WaitUntil([] { return flushCalls.load() > 0; });
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0)
+        bytesWritten += static_cast<std::uint64_t>(n);
+    return n;
+}
+
 TEST_F(SystemSeams, FlushFailingAfterTheLastLineKeepsTheEarlierList) {
     const TempFolder folder;
-    PrimeListFile::SetDataFlush(SlowFailingFlush);
-    // Some 22 MB of list: one flush starts on the way, and the writing is done long before
-    // that flush is. On a busy machine the flushing thread may not get to run before the last
-    // line, and the list is then flushed whole before the rename and written: a run like that
-    // proves nothing here, so the list is made again until one flush has started on the way.
-    ListResult result;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        WriteFile(folder / "primes.txt", kOldList);
-        flushCalls = 0;
-        result = WritePrimeList(folder.path(), 3e7);
-        WaitForListReleases();
-        if (flushCalls.load() > 0)
-            break;
-        ASSERT_EQ(StatusName(result.status), "Written") << result.reason;
-    }
-    ASSERT_GT(flushCalls.load(), 0) << "no flush ever started while the list was written";
+    // Some 22 MB of list, more than the writing goes before a flush starts beside it.
+    constexpr double kBound = 3e7;
+    ASSERT_EQ(StatusName(WritePrimeList(folder.path(), kBound).status), "Written");
+    listSize = std::filesystem::file_size(folder / "primes.txt");
+    WriteFile(folder / "primes.txt", kOldList);
+    PrimeListFile::SetDataWrite(WriteLastAfterAFlush);
+    PrimeListFile::SetDataFlush(FailOnceAllIsWritten);
+    const ListResult result = WritePrimeList(folder.path(), kBound);
+    WaitForListReleases();
+    EXPECT_EQ(flushCalls.load(), 1) << "flushes that started while the list was written";
+    EXPECT_EQ(bytesWritten.load(), listSize.load());
     EXPECT_EQ(StatusName(result.status), "Failed");
     EXPECT_EQ(result.reason, std::generic_category().message(EIO));
     EXPECT_TRUE(result.earlierKept);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmpxx.h>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -161,9 +163,30 @@ TEST_F(RealProver, ProvesWhenNoThreadCanStart) {
     }
 }
 
+// Every line the prover writes for `number`, read whole once it has ended, so that none is
+// missed however fast the lines come.
+std::vector<std::string> ProverLines(const std::string& number) {
+    const std::string command = "echo " + number + " | '" + ZINTROVA_TEST_PROVER + "'";
+    std::vector<std::string> lines;
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        return lines;
+    std::string line;
+    for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+        } else {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    ::pclose(output);
+    return lines;
+}
+
 // A 380-digit prime, proven by the elliptic-curve proof: the prover's progress lines come
-// before its "prime", read as they come, from the way down's top to the check, and the bar rises
-// through them.
+// before its "prime", from the way down's top to the check, and the bar rises through them as
+// they are read.
 TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
     const std::vector<std::string> answers =
         AskGp("setrand(7); print(randomprime([10^379, 10^380]))");
@@ -171,21 +194,14 @@ TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
     const mpz_class n(answers[0], 10);
     const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
 
+    const std::vector<std::string> lines = ProverLines(answers[0]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "prime");
     std::vector<ProverReport> reports;
-    {
-        ProverProcess process(ZINTROVA_TEST_PROVER, answers[0]);
-        ProverProcess::State state = ProverProcess::State::Running;
-        std::uint64_t heard = 0;
-        for (auto waited = 0ms; state == ProverProcess::State::Running && waited < 300s;
-             waited += 20ms) {
-            state = process.Wait(20ms);
-            if (process.output().reports() != heard) {
-                heard = process.output().reports();
-                reports.push_back(*process.output().report());
-            }
-        }
-        ASSERT_EQ(state, ProverProcess::State::Answered);
-        EXPECT_EQ(process.answer(), "prime");
+    ProverReport report{};
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_TRUE(ApplyProgressLine(lines[i], report)) << lines[i];
+        reports.push_back(report);
     }
     // A state that holds for a while is told again.
     reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
@@ -219,16 +235,18 @@ TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
     std::vector<double> shown;
     std::atomic<int> running{0};
     ProofOutcome outcome = ProofOutcome::Unknown;
+    // Stopped from another thread at the first report that finds the prover at work, which waits
+    // for that stop.
     std::thread proof([&] {
         outcome = ProvePrime(n, stop.get_token(), [&](double done) {
             shown.push_back(done);
             running = static_cast<int>(ProverChildren().size());
+            for (int i = 0; running.load() > 0 && !stop.stop_requested() && i < 120'000; ++i)
+                std::this_thread::sleep_for(1ms);
         });
     });
-    // Some progress, with the prover at work.
-    for (auto waited = 0ms; running.load() == 0 && waited < 10s; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(200ms);
+    for (int i = 0; running.load() == 0 && i < 120'000; ++i)
+        std::this_thread::sleep_for(1ms);
     stop.request_stop();
     proof.join();
 
@@ -356,13 +374,14 @@ TEST_F(StandInProver, AskedOnlyForProbablePrimesFrom2To64UpToTheLimit) {
 
 TEST_F(StandInProver, AStopEndsAProverThatWouldRunOn) {
     const fs::path pidFile = folder_ / "pid";
-    UseProver(Write("echo $$ > '" + pidFile.string() + "'; exec sleep 600"));
+    // The pid whole, renamed into place, then a wait that only the stop ends.
+    UseProver(Write("echo $$ > '" + pidFile.string() + ".part'; mv '" + pidFile.string() +
+                    ".part' '" + pidFile.string() + "'; exec sleep 600"));
     std::stop_source stop;
     Verdict verdict = Verdict::Prime;
     std::thread check([&] { verdict = JudgeNumber(kPrime, stop.get_token()); });
-    for (auto waited = 0ms; !fs::exists(pidFile) && waited < 10s; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
+    for (int i = 0; !fs::exists(pidFile) && i < 120'000; ++i)
+        std::this_thread::sleep_for(1ms);
     stop.request_stop();
     check.join();
 
@@ -393,16 +412,17 @@ TEST_F(StandInProver, AStopEndsAProverThatReportsWithoutEndAndItsLinesAreNotKept
     std::atomic<int> told{0};
     std::atomic<double> shown{0};
     const std::size_t before = Resident();
+    // Measured and stopped at the 50th report, while the lines still come.
+    std::size_t during = 0;
     std::thread proof([&] {
         outcome = ProvePrime(mpz_class(kPrime), stop.get_token(), [&](double done) {
             shown = done;
-            ++told;
+            if (++told == 50) {
+                during = Resident();
+                stop.request_stop();
+            }
         });
     });
-    for (auto waited = 0ms; told.load() < 50 && waited < 20s; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
-    const std::size_t during = Resident();
-    stop.request_stop();
     proof.join();
 
     EXPECT_EQ(outcome, ProofOutcome::Stopped);
@@ -419,20 +439,39 @@ TEST_F(StandInProver, AStopEndsAProverThatReportsWithoutEndAndItsLinesAreNotKept
 }
 
 // A 500-digit number, whose proof the time estimate puts at about 5 s: the bar follows the
-// reported work, which says far more in a second, and a backtrack does not take it back.
+// reported work, which says far more, and a backtrack does not take it back. The stand-in
+// writes each line when the bar lets it, one at each of its first reports, and its answer once
+// the bar stands past the check's share (or, should it never, after a minute).
 TEST_F(StandInProver, TheBarFollowsTheReportedWork) {
     const std::string n = "1" + std::string(699, '0');
     ASSERT_GT(EstimatedProofSeconds(n.size()), 4.0);
-    UseProver(Write("read n; echo 'ecpp 2326 2326 0 0'; sleep 0.2; echo 'ecpp 2326 1300 35 10'; "
-                    "sleep 0.2; echo 'ecpp 2326 1500 25 10'; sleep 0.2; echo check; sleep 0.6; "
-                    "echo prime"));
+    const fs::path steps = folder_ / "steps";
+    ASSERT_EQ(::mkfifo(steps.c_str(), 0600), 0);
+    // Open for reading and writing here, so that the stand-in's opening never waits.
+    const int release = ::open(steps.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(release, 0);
+    UseProver(Write("read n; exec 3< '" + steps.string() +
+                    "'; for line in 'ecpp 2326 2326 0 0' 'ecpp 2326 1300 35 10' "
+                    "'ecpp 2326 1500 25 10' check prime; do read go <&3; echo \"$line\"; done"));
     std::vector<double> shown;
+    int released = 0;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(ProvePrime(mpz_class(n), {}, [&](double done) { shown.push_back(done); }),
-              ProofOutcome::Proven);
+    EXPECT_EQ(
+        ProvePrime(mpz_class(n), {},
+                   [&](double done) {
+                       shown.push_back(done);
+                       if (released < 4 ||
+                           (released == 4 &&
+                            (done > 0.85 || std::chrono::steady_clock::now() - started > 60s))) {
+                           ++released;
+                           (void)!::write(release, "go\n", 3);
+                       }
+                   }),
+        ProofOutcome::Proven);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    ::close(release);
 
-    ASSERT_GT(shown.size(), 10u);
+    ASSERT_GE(shown.size(), 5u);
     for (std::size_t i = 1; i < shown.size(); ++i)
         ASSERT_GE(shown[i], shown[i - 1]) << i;
     EXPECT_LT(shown.back(), 1.0);

@@ -90,16 +90,20 @@ TEST_F(Win32Prover, AStopEndsTheProverAndTheNextProofIsAnswered) {
     std::stop_source stop;
     std::atomic<HANDLE> seen{nullptr};
     ProofOutcome outcome = ProofOutcome::Unknown;
+    // Stopped from another thread at the first report that finds the prover at work, which waits
+    // for that stop: the proof cannot end before it.
     std::thread proof([&] {
         outcome = ProvePrime(mpz_class(ZINTROVA_LONG_PRIME), stop.get_token(), [&](double) {
             const std::vector<DWORD> provers = ProversOf(::GetCurrentProcessId());
             if (seen == nullptr && provers.size() == 1)
                 seen = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                      provers[0]);
+            for (int i = 0; seen != nullptr && !stop.stop_requested() && i < 120'000; ++i)
+                std::this_thread::sleep_for(1ms);
         });
     });
-    for (auto waited = 0ms; seen == nullptr && waited < 20s; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; seen == nullptr && i < 120'000; ++i)
+        std::this_thread::sleep_for(1ms);
     stop.request_stop();
     proof.join();
 

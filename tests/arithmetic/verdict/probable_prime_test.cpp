@@ -8,12 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#endif
 
 namespace zintrova::test {
 namespace {
@@ -190,18 +198,35 @@ std::string LongCandidateText() {
     return NoFactorBelow1000From(PowerOfTenPlus(19'999, 1)).get_str();
 }
 
+// Another thread asks for the stop once the check has reported its first progress, which waits
+// for that: the check then ends at its next step, with no report after the first.
 TEST(JudgeLongNumber, StopsALongCheckPromptlyFromAnotherThread) {
     const std::string text = LongCandidateText();
     ASSERT_LE(text.size(), kMaxCheckDigits);
     std::stop_source stopper;
-    const auto start = std::chrono::steady_clock::now();
-    std::jthread stopLater([&stopper] {
-        std::this_thread::sleep_for(200ms);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reported = false;
+    std::jthread stopOnReport([&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return reported; });
         stopper.request_stop();
     });
-    EXPECT_EQ(JudgeNumber(text, stopper.get_token()), Verdict::Stopped);
-    // Generous: the whole test takes about a minute, a step well under a millisecond.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    int reports = 0;
+    const Verdict verdict = JudgeNumber(text, stopper.get_token(), [&](double) {
+        ++reports;
+        {
+            std::lock_guard lock(mutex);
+            reported = true;
+        }
+        changed.notify_one();
+        const auto limit = std::chrono::steady_clock::now() + 120s;
+        while (!stopper.stop_requested() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(stopper.stop_requested()) << "the other thread asked for no stop in two minutes";
+    EXPECT_EQ(verdict, Verdict::Stopped);
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(JudgeLongNumber, ReportsNothingMoreOnceStopped) {
@@ -260,17 +285,52 @@ TEST(BailliePsw, DecidesLongNumbersWhereNoThreadStarts) {
 }
 #endif
 
-// A composite that fails the base-2 test, the shorter one, ends the Lucas test beside it: the
-// work reported before the verdict stays well short of the whole.
+// The threads this process has now.
+std::size_t ThreadsOfThisProcess() {
+#ifdef _WIN32
+    std::size_t threads = 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        threads += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return threads;
+#else
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+#endif
+}
+
+// A composite that fails the base-2 test, the shorter one, ends the Lucas test beside it. The
+// Lucas test's first report holds it until the base-2 test's thread has ended, however the two
+// threads are scheduled: from there on the Lucas test reports nothing more before the verdict.
 TEST(BailliePsw, ACompositeFoundByOneTestStopsTheOther) {
     std::vector<double> reports;
     const mpz_class product = NoFactorBelow1000From(PowerOfTenPlus(1500, 0)) *
                               NoFactorBelow1000From(PowerOfTenPlus(1501, 0));
-    EXPECT_EQ(IsBailliePswProbablePrime(product, {}, [&](double f) { reports.push_back(f); }),
+    // A thread started and ended first, so that any helper thread the runtime starts with the
+    // first one (a sanitizer's) is there already.
+    std::thread([] {}).join();
+    const std::size_t before = ThreadsOfThisProcess();
+    bool sideEnded = true;
+    EXPECT_EQ(IsBailliePswProbablePrime(product, {},
+                                        [&](double f) {
+                                            if (reports.empty()) {
+                                                const auto limit =
+                                                    std::chrono::steady_clock::now() + 120s;
+                                                while (ThreadsOfThisProcess() > before &&
+                                                       std::chrono::steady_clock::now() < limit)
+                                                    std::this_thread::sleep_for(1ms);
+                                                sideEnded = ThreadsOfThisProcess() <= before;
+                                            }
+                                            reports.push_back(f);
+                                        }),
               TestOutcome::Composite);
-    ASSERT_GE(reports.size(), 2u);
+    ASSERT_TRUE(sideEnded) << "the base-2 test's thread still ran after two minutes";
+    // Only the first report and the end: the Lucas test ran on no further than its next step.
+    ASSERT_LE(reports.size(), 2u);
     EXPECT_EQ(reports.back(), 1.0);
-    EXPECT_LT(reports[reports.size() - 2], 0.8);
 }
 
 TEST(JudgeLongNumber, ReportsProgressThatOnlyGrowsAndEndsAtOne) {
