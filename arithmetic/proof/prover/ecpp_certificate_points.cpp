@@ -8,10 +8,14 @@
 namespace zintrova::prover {
 namespace {
 
+// (X : Y : Z) with a Z^4 beside it, for a doubling of 3 products and 5 squares where plain
+// Jacobian coordinates take 2 and 8 (11% less in all, the sums paying 2 squares and a product
+// more for it).
 struct Jacobian {
     Residue x;
     Residue y;
     Residue z;
+    Residue az4;
 };
 
 // A point of the curve other than infinity, in Montgomery's form.
@@ -30,38 +34,38 @@ class Steps {
     }
 
     Point From(const AffinePoint& p) const { return {field_.From(p.x), field_.From(p.y)}; }
-    Jacobian FromAffine(const Point& p) const { return {p.x, p.y, field_.From(1)}; }
+    Jacobian FromAffine(const Point& p) const { return {p.x, p.y, field_.From(1), a_}; }
     AffinePoint Value(const Point& p) { return {field_.Value(p.x), field_.Value(p.y)}; }
 
-    // r = 2 r: EFD's dbl-2007-bl, for any a. Z3 = 2 Y1 Z1.
+    // r = 2 r: Cohen, Miyaji and Ono's doubling in modified Jacobian coordinates, for any a.
+    // Z3 = 2 Y1 Z1.
     void Double(Jacobian& r) {
         Sqr(xx_, r.x);
         Sqr(yy_, r.y);
         Sqr(yyyy_, yy_);
-        Sqr(zz_, r.z);
+        // s = 4 X1 YY, m = 3 XX + a Z1^4
         Add(s_, r.x, yy_);
         Sqr(s_, s_);
         Sub(s_, s_, xx_);
         Sub(s_, s_, yyyy_);
         Add(s_, s_, s_);
-        Sqr(m_, zz_);
-        Mul(m_, m_, a_);
+        Add(m_, xx_, xx_);
         Add(m_, m_, xx_);
-        Add(xx_, xx_, xx_);
-        Add(m_, m_, xx_);
-        Add(r.z, r.y, r.z);
-        Sqr(r.z, r.z);
-        Sub(r.z, r.z, yy_);
-        Sub(r.z, r.z, zz_);
+        Add(m_, m_, r.az4);
+        Mul(r.z, r.y, r.z);
+        Add(r.z, r.z, r.z);
         Sqr(r.x, m_);
         Sub(r.x, r.x, s_);
         Sub(r.x, r.x, s_);
         Sub(s_, s_, r.x);
         Mul(r.y, m_, s_);
+        // 8 YYYY; then a Z3^4 = 16 YYYY a Z1^4
         Add(yyyy_, yyyy_, yyyy_);
         Add(yyyy_, yyyy_, yyyy_);
         Add(yyyy_, yyyy_, yyyy_);
         Sub(r.y, r.y, yyyy_);
+        Mul(r.az4, yyyy_, r.az4);
+        Add(r.az4, r.az4, r.az4);
     }
 
     // r = r + d, d affine: EFD's madd-2007-bl. Z3 = 2 Z1 H, H = x(d) Z1^2 - X1.
@@ -91,6 +95,9 @@ class Steps {
         Mul(j_, r.y, j_);
         Add(j_, j_, j_);
         Sub(r.y, v_, j_);
+        Sqr(zz_, r.z);
+        Sqr(zz_, zz_);
+        Mul(r.az4, zz_, a_);
     }
 
     // The affine point of r, where its Z is a unit mod n.
