@@ -233,6 +233,8 @@ bool MultipleOf(Steps& steps, const Point& p, const mpz_class& k, Jacobian& prod
 
 bool CertificateCurve::Multiple(const AffinePoint& p, const mpz_class& k,
                                 AffinePoint& product) const {
+    if (k < 1)
+        return false;
     Steps steps(n_, a_);
     Jacobian r;
     Point affine;
