@@ -109,6 +109,12 @@ TEST_F(GpCertificate, EachBrokenConditionIsRejected) {
         {"y changed",
          {level.n, level.t, level.s, level.a4, level.x, level.y + 1},
          LevelFault::PointOrder},
+        // s is odd, so s P = P, which the affine check went on from (and refused as PointOrder);
+        // the way to it meets 2 P, the point at infinity, which the multiples up to s of a point
+        // of a true level (its order a multiple of q > s) never meet, and it is refused there.
+        {"a point of order 2",
+         {level.n, level.t, level.s, level.a4, level.x, 0},
+         LevelFault::Multiple},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
