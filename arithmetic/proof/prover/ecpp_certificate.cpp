@@ -1,5 +1,6 @@
 #include "arithmetic/proof/prover/ecpp_certificate.hpp"
 
+#include "arithmetic/proof/prover/ecpp_certificate_points.hpp"
 #include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <algorithm>
@@ -9,70 +10,6 @@
 
 namespace zintrova::prover {
 namespace {
-
-// A point of y^2 = x^3 + a x + b over Z/n, or the point at infinity. The arithmetic is the
-// curve's over every prime p dividing n at once as long as each denominator it meets is 0 or
-// invertible mod n; any other denominator shares a factor with n, and the sum is refused.
-struct Point {
-    mpz_class x;
-    mpz_class y;
-    bool infinity = false;
-};
-
-class Curve {
-  public:
-    Curve(const mpz_class& n, const mpz_class& a) : n_(n), a_(a) {}
-
-    // False where a denominator is neither 0 nor invertible mod n.
-    bool Add(const Point& p, const Point& q, Point& sum) const {
-        if (p.infinity || q.infinity) {
-            sum = p.infinity ? q : p;
-            return true;
-        }
-        mpz_class slope;
-        mpz_class denominator;
-        if (p.x == q.x) {
-            if ((p.y + q.y) % n_ == 0) {
-                sum.infinity = true;
-                return true;
-            }
-            // Equal x and y^2 but y neither equal nor opposite: n has at least two factors.
-            if (p.y != q.y)
-                return false;
-            slope = 3 * p.x * p.x + a_;
-            denominator = 2 * p.y;
-        } else {
-            slope = q.y - p.y;
-            denominator = q.x - p.x;
-        }
-        if (mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(), n_.get_mpz_t()) == 0)
-            return false;
-        slope = slope * denominator % n_;
-        mpz_class x = (slope * slope - p.x - q.x) % n_;
-        mpz_class y = (slope * (p.x - x) - p.y) % n_;
-        sum.x = x < 0 ? x + n_ : x;
-        sum.y = y < 0 ? y + n_ : y;
-        sum.infinity = false;
-        return true;
-    }
-
-    // k p for k >= 1, doubling from the top bit down.
-    bool Multiple(const Point& p, const mpz_class& k, Point& product) const {
-        Point r = p;
-        for (std::size_t bit = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; bit-- > 0;) {
-            if (!Add(r, r, r))
-                return false;
-            if (mpz_tstbit(k.get_mpz_t(), bit) != 0 && !Add(r, p, r))
-                return false;
-        }
-        product = r;
-        return true;
-    }
-
-  private:
-    const mpz_class& n_;
-    const mpz_class& a_;
-};
 
 mpz_class Reduced(const mpz_class& v, const mpz_class& n) {
     mpz_class r;
@@ -140,19 +77,20 @@ LevelFault CheckLevel(const EcppLevel& level, mpz_class& q) {
     if (!FarAboveFourthRoot(q, n))
         return LevelFault::SmallQ;
     const mpz_class a = Reduced(level.a4, n);
-    Point p;
+    AffinePoint p;
     p.x = Reduced(level.x, n);
     p.y = Reduced(level.y, n);
     const mpz_class b = Reduced(p.y * p.y - (p.x * p.x + a) * p.x, n);
     const mpz_class discriminant = Reduced(4 * a * a * a + 27 * b * b, n);
     if (gcd(discriminant, n) != 1)
         return LevelFault::Singular;
-    const Curve curve(n, a);
-    Point sp;
-    Point mp;
-    if (!curve.Multiple(p, level.s, sp) || sp.infinity)
+    // Modulo every prime factor of n: s P is a point other than infinity, and q times it is
+    // infinity, each reached by the curve's own arithmetic (ecpp_certificate_points.hpp).
+    const CertificateCurve curve(n, a);
+    AffinePoint sp;
+    if (!curve.Multiple(p, level.s, sp))
         return LevelFault::Multiple;
-    if (!curve.Multiple(sp, q, mp) || !mp.infinity)
+    if (!curve.Annihilates(sp, q))
         return LevelFault::PointOrder;
     return LevelFault::None;
 }

@@ -37,8 +37,8 @@ enum class LevelFault {
     Cofactor,   // s < 1, or s does not divide m
     SmallQ,     // q <= (N^(1/4) + 1)^2
     Singular,   // 4 a4^3 + 27 b^2 not prime to N
-    Multiple,   // s P is the point at infinity, or its sum meets a factor of N
-    PointOrder, // q (s P) is not the point at infinity
+    Multiple,   // s P not shown to be a point other than infinity modulo every factor of N
+    PointOrder, // q (s P) not shown to be the point at infinity modulo every factor of N
 };
 
 /// The level's first fault, or None; q is then its m / s, the next level's N.

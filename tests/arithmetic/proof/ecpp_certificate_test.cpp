@@ -1,7 +1,9 @@
-// The certificate's check against gp's own certificates, and each of its conditions broken in
-// turn on a real one.
+// The certificate's check against gp's own certificates, each of its conditions broken in turn on
+// a real one, levels for composite numbers that hold modulo a factor, and its multiples of points
+// against gp's.
 
 #include "arithmetic/proof/prover/ecpp_certificate.hpp"
+#include "arithmetic/proof/prover/ecpp_certificate_points.hpp"
 #include "tests/support/ask_gp.hpp"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,12 @@ TEST_F(GpCertificate, EachBrokenConditionIsRejected) {
         {"y changed",
          {level.n, level.t, level.s, level.a4, level.x, level.y + 1},
          LevelFault::PointOrder},
+        // s is odd, so s P = P, which the affine check went on from (and refused as PointOrder);
+        // the way to it meets 2 P, the point at infinity, which the multiples up to s of a point
+        // of a true level (its order a multiple of q > s) never meet, and it is refused there.
+        {"a point of order 2",
+         {level.n, level.t, level.s, level.a4, level.x, 0},
+         LevelFault::Multiple},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +143,78 @@ TEST_F(GpCertificate, EachBrokenConditionIsRejected) {
         EXPECT_FALSE(CertificateProves(n, c.levels));
     }
     EXPECT_FALSE(CertificateProves(n + 2, good)) << "a certificate for another number";
+}
+
+// Levels for N = p r (p of 30 digits, r = 10^12 + 39), made with gp: E over F_p with a prime
+// q | #E(F_p), (N^(1/4) + 1)^2 < q and s q within N's Hasse interval, P = (s^-1 mod q) (#E / q) P0
+// for a random P0, so that modulo p, s P has order q and every condition holds; modulo r the
+// point is (2, 3) on y^2 = x^3 + 5 x + b, or (2, 0), of order 2 (s is even).
+TEST(CompositeLevel, IsRefusedThoughEveryConditionHoldsModuloItsLargeFactor) {
+    const mpz_class n("608730250749496543183065637253785684880459");
+    const mpz_class t("834965313305272724148");
+    const mpz_class s("415447603016202181368");
+    const mpz_class a4("571697761336086925764075297068840660911106");
+    const mpz_class x("3366829867695134327957262968561768673444");
+    struct Case {
+        const char* what;
+        mpz_class y;
+        LevelFault fault;
+    } cases[] = {
+        {"q (s P) is infinity modulo p, not modulo r",
+         mpz_class("520465568226379611104343898394827962145952"), LevelFault::PointOrder},
+        {"s P is infinity modulo r, not modulo p: its Z is neither 0 nor a unit",
+         mpz_class("241856827124702620206960000219029114028335"), LevelFault::Multiple},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mpz_class q;
+        EXPECT_EQ(CheckLevel({n, t, s, a4, x, c.y}, q), c.fault);
+        EXPECT_FALSE(CertificateProves(n, {{n, t, s, a4, x, c.y}}));
+    }
+}
+
+TEST_F(GpCertificate, MultiplesOfAPointAgreeWithGpsToItsOrder) {
+    // y^2 = x^3 + 7 x + 73 through (3, 11), modulo a prime of 60 digits.
+    const mpz_class p("1000000000000000000000000000000000000000000000000000000000007");
+    const mpz_class a = 7;
+    const prover::AffinePoint point{3, 11};
+    const std::vector<std::string> ks = {
+        "1",
+        "2",
+        "3",
+        "5",
+        "31",
+        "32",
+        "33",
+        "127",
+        "128",
+        "18446744073709551629",
+        "1606938044258990275541962092341162602522202993782792835301389"};
+    std::string script = "p = " + p.get_str() + "; E = ellinit([7, 73], p); P = [3, 11];" +
+                         " o = ellorder(E, P); print(o);";
+    // Each multiple's x and y on a line each.
+    for (const std::string& k : ks)
+        script += " Q = ellmul(E, P, " + k + "); print(lift(Q[1])); print(lift(Q[2]));";
+    script += " Q = ellmul(E, P, o - 1); print(lift(Q[1])); print(lift(Q[2]));";
+    const auto lines = AskGp(ZINTROVA_TEST_GP, script);
+    ASSERT_EQ(lines.size(), 2 * ks.size() + 3);
+    const mpz_class order(lines[0]);
+    const prover::CertificateCurve curve(p, a);
+    const auto agrees = [&](const mpz_class& k, std::size_t line) {
+        SCOPED_TRACE(k.get_str());
+        prover::AffinePoint product;
+        ASSERT_TRUE(curve.Multiple(point, k, product));
+        EXPECT_EQ(product.x, mpz_class(lines[line]));
+        EXPECT_EQ(product.y, mpz_class(lines[line + 1]));
+    };
+    for (std::size_t i = 0; i < ks.size(); ++i)
+        agrees(mpz_class(ks[i]), 2 * i + 1);
+    agrees(order - 1, lines.size() - 2);
+    prover::AffinePoint product;
+    EXPECT_FALSE(curve.Multiple(point, order, product)) << "the point at infinity";
+    EXPECT_TRUE(curve.Annihilates(point, order));
+    EXPECT_FALSE(curve.Annihilates(point, order - 1));
+    EXPECT_FALSE(curve.Annihilates(point, order + 2));
 }
 
 TEST(IsPrimeBelow2To64, AgreesWithKnownPrimesAndPseudoprimes) {
