@@ -5,7 +5,7 @@
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_search.hpp"
 #include "tests/support/ask_gp.hpp"
-#include "tests/support/nonresidue_primes.hpp"
+#include "tests/support/gp_prime_forms.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 #include "arithmetic/proof/prover_output.hpp"
 #include "tests/support/ask_gp.hpp"
-#include "tests/support/nonresidue_primes.hpp"
+#include "tests/support/gp_prime_forms.hpp"
 #include "tests/support/without_threads.hpp"
 
 #include <cstdio>
@@ -77,17 +77,7 @@ class ProverCertificate : public ::testing::Test {
 // is a prime q below 2^64 and above the bound: -3 is the first discriminant tried and, alone,
 // a whole batch of candidates for such an n; -4 is, for n = 2 mod 3.
 TEST_F(ProverCertificate, GpAcceptsEveryCertificateTheProverWrites) {
-    const std::string suits =
-        "suits(n, d) = { my(r = qfbcornacchia(-d, 4*n), u, v, ts, m, s, q);"
-        " if (type(r) != \"t_VEC\", return(0)); u = r[1]; v = r[2];"
-        " ts = if (d == -3, [u, -u, (u + 3*v)/2, -(u + 3*v)/2, (u - 3*v)/2, -(u - 3*v)/2],"
-        " [u, -u, 2*v, -2*v]);"
-        " for (i = 1, #ts, m = n + 1 - ts[i]; s = 1;"
-        " forprime (p = 2, 2^12, while (m % p == 0, m /= p; s *= p));"
-        " if (s > 1 && m < 2^64 && m > (sqrtnint(n, 4) + 2)^2 && isprime(m), return(1)));"
-        " 0 };\n"
-        "cm(d, k) = { my(n = 2^64); while (1, n = nextprime(n + 1);"
-        " if (n % k == (if (d == -3, 1, 5)) && suits(n, d), return(n))) };\n";
+    const std::string suits = kSmallCmPrimes;
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"30 digits", "n = randomprime([10^29, 10^30])"},
         {"60 digits", "n = randomprime([10^59, 10^60])"},

@@ -3,6 +3,7 @@
 #include "arithmetic/proof/prover_process.hpp"
 #include "arithmetic/verdict/primality.hpp"
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/child_processes.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -33,30 +34,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> AskGp(const std::string& script) {
     return zintrova::test::AskGp(ZINTROVA_TEST_GP, script);
-}
-
-// The processes that are still children of this one: a prover that outlived its proof.
-std::vector<pid_t> ProverChildren() {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid())
-            children.push_back(std::stoi(name));
-    }
-    return children;
 }
 
 class RealProver : public ::testing::Test {
@@ -240,7 +217,7 @@ TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
     std::thread proof([&] {
         outcome = ProvePrime(n, stop.get_token(), [&](double done) {
             shown.push_back(done);
-            running = static_cast<int>(ProverChildren().size());
+            running = static_cast<int>(ChildProcesses().size());
             for (int i = 0; running.load() > 0 && !stop.stop_requested() && i < 120'000; ++i)
                 std::this_thread::sleep_for(1ms);
         });
@@ -252,7 +229,7 @@ TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {
 
     EXPECT_EQ(outcome, ProofOutcome::Stopped);
     EXPECT_EQ(running.load(), 1) << "the prover was never seen at work";
-    EXPECT_TRUE(ProverChildren().empty()) << "a prover outlived its stop";
+    EXPECT_TRUE(ChildProcesses().empty()) << "a prover outlived its stop";
     ASSERT_FALSE(shown.empty());
     for (std::size_t i = 0; i < shown.size(); ++i) {
         EXPECT_LT(shown[i], 1.0);
@@ -334,7 +311,7 @@ TEST_F(StandInProver, EachAnswerDecidesOrLeavesTheProbablePrimeVerdict) {
         UseProver(Write(c.body));
         EXPECT_EQ(ProvePrime(mpz_class(kPrime), {}, {}), c.outcome);
         EXPECT_EQ(JudgeNumber(kPrime), c.verdict);
-        EXPECT_TRUE(ProverChildren().empty());
+        EXPECT_TRUE(ChildProcesses().empty());
     }
 }
 

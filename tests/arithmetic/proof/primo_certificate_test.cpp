@@ -2,6 +2,7 @@
 // exports the gp form with primecertexport(cert, 1), section by section.
 
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/gp_prime_forms.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -64,17 +65,7 @@ class PrimoCertificate : public ::testing::Test {
 // The D = -3 and D = -4 rows are primes just past 2^64 whose first level is a curve of j = 0
 // and j = 1728, which Primo gives by its coefficients rather than by j (see ecpp_test.cpp).
 TEST_F(PrimoCertificate, OneRunWritesTheSameProofInGpsFormAndInPrimosAsGpExportsIt) {
-    const std::string suits =
-        "suits(n, d) = { my(r = qfbcornacchia(-d, 4*n), u, v, ts, m, s, q);"
-        " if (type(r) != \"t_VEC\", return(0)); u = r[1]; v = r[2];"
-        " ts = if (d == -3, [u, -u, (u + 3*v)/2, -(u + 3*v)/2, (u - 3*v)/2, -(u - 3*v)/2],"
-        " [u, -u, 2*v, -2*v]);"
-        " for (i = 1, #ts, m = n + 1 - ts[i]; s = 1;"
-        " forprime (p = 2, 2^12, while (m % p == 0, m /= p; s *= p));"
-        " if (s > 1 && m < 2^64 && m > (sqrtnint(n, 4) + 2)^2 && isprime(m), return(1)));"
-        " 0 };\n"
-        "cm(d, k) = { my(n = 2^64); while (1, n = nextprime(n + 1);"
-        " if (n % k == (if (d == -3, 1, 5)) && suits(n, d), return(n))) };\n";
+    const std::string suits = kSmallCmPrimes;
     struct Row {
         const char* what;
         const char* gp;
