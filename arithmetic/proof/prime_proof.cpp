@@ -35,12 +35,17 @@ constexpr double kMostShown = 0.995;
 
 // The elliptic-curve proof's work, fitted to the prover's progress lines and their times for
 // random primes of 300 to 1,000 digits on two cores: each level of the way down costs about as
-// the 3.5th power of its number's bits (more tests for a longer number, each dearer), and so
-// does its curve, the levels shedding about as many bits each all the way down to 2^64. The way
+// a power of its number's bits (more tests for a longer number, each dearer), and so does its
+// curve, the levels shedding about as many bits each all the way down to 2^64. The way
 // down is about three fifths of the time, the curves a third (built on the other core meanwhile,
 // and after), the certificate's check what is left, a twelfth. The bar then stays within about
 // 0.15 of the time's share and stands at 0.95 to 0.99 when the answer comes.
-constexpr double kLevelCostGrowth = 3.5;
+// The power is 3.5 from 800 digits on, and falls to 2.5 at 500 digits and below, where the
+// levels' costs fall off more gently.
+constexpr double kGentlestGrowth = 2.5;
+constexpr double kGentlestGrowthBits = 1661;
+constexpr double kSteepestGrowth = 3.5;
+constexpr double kSteepestGrowthBits = 2656;
 constexpr double kBottomBits = 64;
 constexpr double kWayDownShare = 0.59;
 constexpr double kCurvesShare = 0.33;
@@ -68,7 +73,10 @@ double FirstLevelFraction(double elapsed, double estimate) {
 
 // The share of the levels' cost from the top, of `top` bits, down to a number of `bits`.
 double LevelsShare(double top, double bits) {
-    const double growth = kLevelCostGrowth + 1; // the sum of the levels' costs, as an integral
+    const double between = std::clamp(
+        (top - kGentlestGrowthBits) / (kSteepestGrowthBits - kGentlestGrowthBits), 0.0, 1.0);
+    // The sum of the levels' costs, as an integral.
+    const double growth = kGentlestGrowth + between * (kSteepestGrowth - kGentlestGrowth) + 1;
     const double whole = std::pow(top, growth) - std::pow(kBottomBits, growth);
     return (std::pow(top, growth) - std::pow(bits, growth)) / whole;
 }

@@ -695,7 +695,7 @@ TEST(ProofProgress, FollowsRecordedProofsAndStandsNearTheEndAtTheAnswer) {
         for (const auto& [at, fraction] : shown) {
             ASSERT_GE(fraction, previous) << at;
             ASSERT_LT(fraction, 1) << at;
-            EXPECT_NEAR(fraction, at / answerAt, 0.17) << at << " s of " << answerAt;
+            EXPECT_NEAR(fraction, at / answerAt, 0.15) << at << " s of " << answerAt;
             previous = fraction;
         }
         EXPECT_GE(shown.back().second, 0.95);
