@@ -33,22 +33,50 @@ constexpr double kLinearUpTo = 0.8;
 // A bar of a thousand steps never rounds this up to full.
 constexpr double kMostShown = 0.995;
 
-// The elliptic-curve proof's work, fitted to the prover's progress lines as they came for random
-// primes of 500 to 1,000 digits on two cores: each level of the way down costs about as the fifth
-// power of its number's bits (more tests for a longer number, each dearer), and so does its
-// curve, the levels shedding about as many bits each all the way down to 2^64. The way down is
-// about half of the work, the curves a third (built on the other core meanwhile, and after), the
-// certificate's check the last fifth. The bar then stays within 0.15 of the time's share.
-constexpr double kLevelCostGrowth = 5;
+// The elliptic-curve proof's work, fitted to the prover's progress lines and their times for
+// random primes of 300 to 1,000 digits on two cores: each level of the way down costs about as
+// a power of its number's bits (more tests for a longer number, each dearer), and so does its
+// curve, the levels shedding about as many bits each all the way down to 2^64. The way
+// down is about three fifths of the time, the curves a third (built on the other core meanwhile,
+// and after), the certificate's check what is left, a twelfth. The bar then stays within about
+// 0.15 of the time's share and stands at 0.95 to 0.99 when the answer comes.
+// The power is 3.5 from 800 digits on, and falls to 2.5 at 500 digits and below, where the
+// levels' costs fall off more gently.
+constexpr double kGentlestGrowth = 2.5;
+constexpr double kGentlestGrowthBits = 1661;
+constexpr double kSteepestGrowth = 3.5;
+constexpr double kSteepestGrowthBits = 2656;
 constexpr double kBottomBits = 64;
-constexpr double kWayDownShare = 0.46;
-constexpr double kCurvesShare = 0.34;
-// A report that tells more than the pace foresaw moves the bar there in about this time.
+constexpr double kWayDownShare = 0.59;
+constexpr double kCurvesShare = 0.33;
+// A report that tells more than the pace foresaw moves the bar there in about this time, or in a
+// tenth of the time so far where that is shorter: a proof of half a second would be over before
+// the bar got there.
 constexpr double kEaseSeconds = 0.25;
+constexpr double kEaseShare = 0.1;
+
+// The first level's report tells no work done until it ends, which may take long (a number for
+// which the first discriminants give no curve): the bar follows the time estimate up to this
+// share, then slows down as the estimate is passed, ever moving and never reaching the end.
+constexpr double kFirstLevelLinearUpTo = 0.3;
+
+double FirstLevelFraction(double elapsed, double estimate) {
+    if (!(estimate > 0))
+        return kMostShown;
+    const double share = std::max(elapsed / estimate, 0.0);
+    if (share <= kFirstLevelLinearUpTo)
+        return share;
+    const double past = (share - kFirstLevelLinearUpTo) / (1 - kFirstLevelLinearUpTo);
+    return std::min(kFirstLevelLinearUpTo + (1 - kFirstLevelLinearUpTo) * past / (1 + past),
+                    kMostShown);
+}
 
 // The share of the levels' cost from the top, of `top` bits, down to a number of `bits`.
 double LevelsShare(double top, double bits) {
-    const double growth = kLevelCostGrowth + 1; // the sum of the levels' costs, as an integral
+    const double between = std::clamp(
+        (top - kGentlestGrowthBits) / (kSteepestGrowthBits - kGentlestGrowthBits), 0.0, 1.0);
+    // The sum of the levels' costs, as an integral.
+    const double growth = kGentlestGrowth + between * (kSteepestGrowth - kGentlestGrowth) + 1;
     const double whole = std::pow(top, growth) - std::pow(kBottomBits, growth);
     return (std::pow(top, growth) - std::pow(bits, growth)) / whole;
 }
@@ -102,11 +130,18 @@ double ReportedWork(const ProverReport& report) {
 void ProofProgress::Reported(double elapsed, const ProverReport& report) {
     // The prover tells its state again where it has not changed for a while: the pace is the
     // work's since it last changed.
-    if (heard_ && ReportedWork(report) == work_)
+    const double work = ReportedWork(report);
+    if (heard_ && work == work_)
         return;
+    // The first level's end, somewhere since the last report: what the bar showed then stands,
+    // and the rest of the bar is the rest of the work, at its own pace.
+    if (work > 0 && !(work_ > 0)) {
+        base_ = shown_;
+        baseAt_ = heard_ ? heardAt_ : 0;
+    }
     heard_ = true;
     heardAt_ = elapsed;
-    work_ = ReportedWork(report);
+    work_ = work;
 }
 
 double ProofProgress::Shown(double elapsed) {
@@ -116,12 +151,19 @@ double ProofProgress::Shown(double elapsed) {
         shown_ = std::max(shown_, EstimatedFraction(elapsed, estimate_));
         return shown_;
     }
-    const double pace = heardAt_ > 0 ? work_ / heardAt_ : 0;
+    if (!(work_ > 0)) {
+        shown_ = std::max(shown_, FirstLevelFraction(elapsed, estimate_));
+        return shown_;
+    }
+    const double pace = heardAt_ > baseAt_ ? work_ / (heardAt_ - baseAt_) : 0;
     const double left = 1 - work_;
-    const double foreseen =
-        std::min(1 - left * std::exp(-pace * std::max(elapsed - heardAt_, 0.0) / left), kMostShown);
+    const double foreseen = std::min(
+        base_ +
+            (1 - base_) * (1 - left * std::exp(-pace * std::max(elapsed - heardAt_, 0.0) / left)),
+        kMostShown);
+    const double ease = std::min(kEaseSeconds, kEaseShare * elapsed);
     if (foreseen > shown_)
-        shown_ += (foreseen - shown_) * std::min(since / kEaseSeconds, 1.0);
+        shown_ += ease > 0 ? (foreseen - shown_) * std::min(since / ease, 1.0) : foreseen - shown_;
     return shown_;
 }
 

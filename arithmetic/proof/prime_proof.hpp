@@ -51,10 +51,12 @@ double EstimatedFraction(double elapsed, double estimate);
 /// start; once every curve is built and the check runs, all but the check's small share.
 double ReportedWork(const ProverReport& report);
 
-/// The fraction shown during a proof, from the time estimate until the prover reports, then from
-/// the work it reports, carried on between reports at the pace of the work so far and closing in
-/// on 1 without reaching it. It never goes back, when a report tells less work done than shown
-/// (a backtrack of the way down), nor jumps forward, when a report tells more.
+/// The fraction shown during a proof, from the time estimate until the prover reports some work
+/// done (through a first level however long, ever slower and never at the end), then from the
+/// work it reports over the rest of the bar, carried on between reports at the pace of the work
+/// so far and closing in on 1 without reaching it. It never goes back, when a report tells less
+/// work done than shown (a backtrack of the way down), nor jumps forward, when a report tells
+/// more.
 class ProofProgress {
   public:
     explicit ProofProgress(double estimatedSeconds) : estimate_(estimatedSeconds) {}
@@ -67,7 +69,9 @@ class ProofProgress {
     double estimate_;
     bool heard_ = false;
     double heardAt_ = 0;
-    double work_ = 0; // the reported work
+    double work_ = 0;   // the reported work
+    double base_ = 0;   // the fraction shown when the first level ended
+    double baseAt_ = 0; // and the time of the last report before, which told no work
     double shown_ = 0;
     double shownAt_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "arithmetic/proof/prover_output.hpp"
 #include "arithmetic/proof/prover_process.hpp"
 #include "arithmetic/verdict/primality.hpp"
+#include "tests/arithmetic/proof/recorded_proofs.hpp"
 #include "tests/support/ask_gp.hpp"
 #include "tests/support/child_processes.hpp"
 
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zintrova::test {
@@ -518,16 +520,16 @@ TEST(ReportedWork, GrowsWithTheWayDownAndItsCurvesUpToTheCheck) {
             ASSERT_LT(work, 1);
             previous = work;
         }
-        // Every curve built: only the check is left, a fifth of the work at most.
+        // Every curve built: only the check is left, a tenth of the work at most.
         const ProverReport& built = reports[reports.size() - 2];
-        EXPECT_GT(ReportedWork(built), 0.75);
+        EXPECT_GT(ReportedWork(built), 0.9);
         EXPECT_DOUBLE_EQ(ReportedWork(built), ReportedWork(reports.back()));
-        // The way down alone is a share of its own, about half.
+        // The way down alone is a share of its own, about three fifths.
         const auto down = std::find_if(reports.begin(), reports.end(),
                                        [](const ProverReport& r) { return r.levelBits <= 64; });
         ASSERT_NE(down, reports.end());
-        EXPECT_GT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.3);
-        EXPECT_LT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.6);
+        EXPECT_GT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.5);
+        EXPECT_LT(ReportedWork({down->bits, down->levelBits, down->levels, 0, false}), 0.7);
     }
 }
 
@@ -615,6 +617,101 @@ TEST(ProofProgress, AStateToldAgainDoesNotHoldTheBar) {
         ASSERT_EQ(again.Shown(elapsed), once.Shown(elapsed)) << elapsed;
     }
     EXPECT_GT(once.Shown(12), ReportedWork(report));
+}
+
+// A recorded proof's lines, each with its time, the answer last.
+std::vector<std::pair<double, std::string>> RecordedLines(const RecordedProof& proof) {
+    std::vector<std::pair<double, std::string>> lines;
+    std::istringstream text(proof.lines);
+    double at = 0;
+    std::string line;
+    while (text >> at && std::getline(text >> std::ws, line))
+        lines.emplace_back(at, line);
+    return lines;
+}
+
+// The bar over the lines of a proof, asked as the proof's thread asks it: each 20 ms and as a
+// line is read. Each time with the fraction shown then; the last is the answer's.
+std::vector<std::pair<double, double>>
+BarOver(const std::vector<std::pair<double, std::string>>& lines, std::size_t digits) {
+    const double answerAt = lines.back().first;
+    std::vector<double> times;
+    for (double at = 0.02; at < answerAt; at += 0.02)
+        times.push_back(at);
+    for (const auto& line : lines)
+        times.push_back(line.first);
+    std::sort(times.begin(), times.end());
+    ProofProgress progress(EstimatedProofSeconds(digits));
+    ProverReport report;
+    std::size_t next = 0;
+    std::vector<std::pair<double, double>> shown;
+    for (const double at : times) {
+        bool read = false;
+        for (; next + 1 < lines.size() && lines[next].first <= at; ++next) {
+            EXPECT_TRUE(ApplyProgressLine(lines[next].second, report)) << lines[next].second;
+            read = true;
+        }
+        if (read)
+            progress.Reported(at, report);
+        shown.emplace_back(at, progress.Shown(at));
+    }
+    return shown;
+}
+
+// Real proofs of 300 to 1,000 digits, as the prover's lines came: the bar keeps near the time's
+// share and stands near its end when the answer comes.
+TEST(ProofProgress, FollowsRecordedProofsAndStandsNearTheEndAtTheAnswer) {
+    for (const RecordedProof& proof : kRecordedProofs) {
+        SCOPED_TRACE(proof.what);
+        const auto lines = RecordedLines(proof);
+        ASSERT_GT(lines.size(), 3u);
+        ASSERT_EQ(lines.back().second, "prime");
+        const double answerAt = lines.back().first;
+        const auto shown = BarOver(lines, proof.digits);
+        double previous = 0;
+        for (const auto& [at, fraction] : shown) {
+            ASSERT_GE(fraction, previous) << at;
+            ASSERT_LT(fraction, 1) << at;
+            EXPECT_NEAR(fraction, at / answerAt, 0.15) << at << " s of " << answerAt;
+            previous = fraction;
+        }
+        EXPECT_GE(shown.back().second, 0.95);
+        EXPECT_LE(shown.back().second, 0.99);
+    }
+}
+
+// 10^999 + 7 as if its first level took a minute, its state told again each 0.75 s meanwhile:
+// the bar moves all through it without reaching the end, then on with the work to the answer.
+TEST(ProofProgress, AFirstLevelThatTakesLongKeepsTheBarMovingShortOfTheEnd) {
+    const auto recorded = RecordedLines(kRecordedProofs[std::size(kRecordedProofs) - 1]);
+    const auto settled = std::find_if(recorded.begin(), recorded.end(), [](const auto& line) {
+        ProverReport report;
+        return ApplyProgressLine(line.second, report) && report.levels > 0;
+    });
+    ASSERT_NE(settled, recorded.end());
+    constexpr double kFirstLevelEnds = 60;
+    std::vector<std::pair<double, std::string>> lines;
+    for (double at = recorded.front().first; at < kFirstLevelEnds; at += 0.75)
+        lines.emplace_back(at, recorded.front().second);
+    for (auto line = settled; line != recorded.end(); ++line)
+        lines.emplace_back(line->first - settled->first + kFirstLevelEnds, line->second);
+
+    const auto shown = BarOver(lines, 1000);
+    double previous = 0;
+    double aSecondBefore = 0;
+    double second = 1;
+    for (const auto& [at, fraction] : shown) {
+        ASSERT_GE(fraction, previous) << at;
+        ASSERT_LT(fraction, 1) << at;
+        if (at >= second && at < kFirstLevelEnds) {
+            EXPECT_GT(fraction, aSecondBefore) << "the bar stood still at " << at << " s";
+            EXPECT_LT(fraction, 0.95) << at;
+            aSecondBefore = fraction;
+            ++second;
+        }
+        previous = fraction;
+    }
+    EXPECT_GE(shown.back().second, 0.95);
 }
 
 TEST(ProofProgress, AReportThatTellsMoreMovesTheBarThereWithoutAJump) {
