@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <memory>
@@ -107,8 +108,29 @@ bool Refused(const zintrova::prover::CertificateFile& file) {
     return false;
 }
 
+// Whether two paths name one file: the same place once normalised, or, both being there, the
+// same file by another name (a link).
+bool SamePlace(const std::string& a, const std::string& b) {
+    const auto path = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    std::error_code ignored;
+    const std::filesystem::path x = std::filesystem::absolute(path(a), ignored).lexically_normal();
+    const std::filesystem::path y = std::filesystem::absolute(path(b), ignored).lexically_normal();
+    return x == y || std::filesystem::equivalent(x, y, ignored);
+}
+
 // Starts the files asked for, beside their places; false, once said why, where one cannot be.
 bool Open(const zintrova::ProverOptions& options, std::vector<Wanted>& files) {
+    // Both forms in one file would leave only the second there, where the run said it wrote both.
+    if (!options.certificate.empty() && !options.primo.empty() &&
+        SamePlace(options.certificate, options.primo)) {
+        std::fprintf(stderr,
+                     "zintrova95-prover: cannot write the certificate to %s: --certificate and "
+                     "--primo name the same file\n",
+                     options.primo.c_str());
+        return false;
+    }
     for (const auto& [path, primo] :
          {std::pair{options.certificate, false}, std::pair{options.primo, true}}) {
         if (path.empty())

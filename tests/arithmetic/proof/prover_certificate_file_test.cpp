@@ -234,6 +234,33 @@ TEST_F(CertificateFile, APlaceThatIsNoRegularFileIsRefusedBeforeTheProof) {
     }
 }
 
+// Both forms named for one file, by the same name, another spelling of it or a hard link, would
+// leave only one of them: refused before the proof, and the file as it was.
+TEST_F(CertificateFile, BothFormsIntoOneFileAreRefusedBeforeTheProof) {
+    std::ofstream(folder_ / "cert") << "an earlier certificate\n";
+    fs::create_hard_link(folder_ / "cert", folder_ / "linked");
+    const std::vector<std::pair<fs::path, fs::path>> cases = {
+        {folder_ / "cert", folder_ / "cert"},
+        {folder_ / "cert", folder_ / "." / "cert"},
+        {folder_ / "cert", folder_ / "linked"},
+        {folder_ / "new", folder_ / "new"},
+    };
+    const std::set<std::string> before = Listing(folder_);
+    for (const auto& [certificate, primo] : cases) {
+        SCOPED_TRACE(certificate.string() + " and " + primo.string());
+        const std::string shape = Shape(certificate);
+        const ProverRun run =
+            Prove({{"--certificate", certificate.string(), "--primo", primo.string()}});
+        EXPECT_TRUE(ExitedWith(run.status, 1)) << run.status;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "zintrova95-prover: cannot write the certificate to " +
+                                  primo.string() +
+                                  ": --certificate and --primo name the same file\n");
+        EXPECT_EQ(Shape(certificate), shape);
+        EXPECT_EQ(Listing(folder_), before);
+    }
+}
+
 // As the list: a folder its user may not write in is said so, before the proof.
 TEST_F(CertificateFile, AFolderTheUserMayNotWriteInIsRefusedBeforeTheProof) {
     const bool root = ::geteuid() == 0;
