@@ -30,9 +30,9 @@ struct ThreadHooks {
     void (*end)() = nullptr;
 };
 
-/// part(p) for every p below `parts` (at least one): part 0 on the calling thread, each other
+/// part(p) for every p below `parts` (at least one): the first on the calling thread, each other
 /// on a thread of its own. A part whose thread the system will not start runs on the calling
-/// thread after part 0. Returns once every part has.
+/// thread after the first. Returns once every part has.
 void OnThreads(unsigned parts, const std::function<void(unsigned)>& part,
                const ThreadHooks& hooks = {});
 
