@@ -1,5 +1,6 @@
 #include "arithmetic/proof/prover/ecpp_curve.hpp"
 
+#include "arithmetic/proof/prover/ecpp_certificate_points.hpp"
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_genus_factor.hpp"
 #include "arithmetic/proof/prover/ecpp_hilbert_polynomial.hpp"
@@ -12,98 +13,6 @@
 
 namespace zintrova::prover {
 namespace {
-
-// A point in Jacobian coordinates (X : Y : Z) for x = X / Z^2, y = Y / Z^3; Z = 0 is the point
-// at infinity.
-struct Jacobian {
-    mpz_class x;
-    mpz_class y;
-    mpz_class z;
-};
-
-class Arithmetic {
-  public:
-    Arithmetic(const mpz_class& n, const mpz_class& a) : n_(n), a_(a) {}
-
-    void Double(Jacobian& p) {
-        if (p.z == 0)
-            return;
-        xx_ = p.x * p.x % n_;
-        yy_ = p.y * p.y % n_;
-        yyyy_ = yy_ * yy_ % n_;
-        zz_ = p.z * p.z % n_;
-        s_ = 4 * p.x * yy_ % n_;
-        m_ = (3 * xx_ + a_ * (zz_ * zz_ % n_)) % n_;
-        p.z = 2 * p.y * p.z % n_;
-        p.x = (m_ * m_ - 2 * s_) % n_;
-        p.y = (m_ * (s_ - p.x) - 8 * yyyy_) % n_;
-    }
-
-    // p += (x, y), an affine point
-    void Add(Jacobian& p, const mpz_class& x, const mpz_class& y) {
-        if (p.z == 0) {
-            p = {x, y, 1};
-            return;
-        }
-        zz_ = p.z * p.z % n_;
-        u_ = x * zz_ % n_;
-        s_ = y * zz_ % n_ * p.z % n_;
-        h_ = (u_ - p.x) % n_;
-        r_ = (s_ - p.y) % n_;
-        if (h_ == 0) {
-            if (r_ == 0)
-                Double(p);
-            else
-                p.z = 0;
-            return;
-        }
-        hh_ = h_ * h_ % n_;
-        hhh_ = h_ * hh_ % n_;
-        v_ = p.x * hh_ % n_;
-        p.x = (r_ * r_ - hhh_ - 2 * v_) % n_;
-        p.y = (r_ * (v_ - p.x) - p.y * hhh_) % n_;
-        p.z = p.z * h_ % n_;
-    }
-
-    // k (x, y), by the non-adjacent form of k
-    Jacobian Multiple(const mpz_class& k, const mpz_class& x, const mpz_class& y) {
-        std::vector<int> digits;
-        mpz_class rest = k;
-        while (rest > 0) {
-            int digit = 0;
-            if (mpz_odd_p(rest.get_mpz_t()) != 0) {
-                digit = mpz_fdiv_ui(rest.get_mpz_t(), 4) == 1 ? 1 : -1;
-                rest -= digit;
-            }
-            digits.push_back(digit);
-            rest >>= 1;
-        }
-        const mpz_class minusY = n_ - y;
-        Jacobian p{0, 1, 0};
-        for (std::size_t i = digits.size(); i-- > 0;) {
-            Double(p);
-            if (digits[i] != 0)
-                Add(p, x, digits[i] > 0 ? y : minusY);
-        }
-        return p;
-    }
-
-    // Back to affine; false at infinity or where Z has no inverse.
-    bool Affine(const Jacobian& p, mpz_class& x, mpz_class& y) {
-        mpz_class inverse;
-        if (mpz_invert(inverse.get_mpz_t(), p.z.get_mpz_t(), n_.get_mpz_t()) == 0)
-            return false;
-        const mpz_class square = inverse * inverse % n_;
-        x = (p.x * square % n_ + n_) % n_;
-        y = (p.y * (square * inverse % n_) % n_ + n_) % n_;
-        return true;
-    }
-
-  private:
-    const mpz_class& n_;
-    const mpz_class& a_;
-    mpz_class xx_, yy_, yyyy_, zz_, s_, m_, u_, h_, r_, hh_, hhh_, v_;
-};
 
 // Class polynomials over the integers, or over the genus field where D has more than one prime
 // discriminant, kept for the D that later levels take again.
@@ -194,12 +103,12 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
         curve.a4 = a * r2 % n;
         curve.x = x0 * r % n;
         curve.y = r2;
-        Arithmetic arithmetic(n, curve.a4);
-        mpz_class x;
-        mpz_class y;
-        if (!arithmetic.Affine(arithmetic.Multiple(step.s, curve.x, curve.y), x, y))
+        // The check's own arithmetic: the curve it accepts is the one found here.
+        const CertificateCurve arithmetic(n, curve.a4);
+        AffinePoint sp;
+        if (!arithmetic.Multiple({curve.x, curve.y}, step.s, sp))
             continue;
-        if (arithmetic.Multiple(step.q, x, y).z % n == 0)
+        if (arithmetic.Annihilates(sp, step.q))
             return true;
         badClass = twist;
     }
