@@ -41,7 +41,9 @@ std::shared_ptr<const ClassFactor> KnownFactor(std::int64_t d, const std::vector
 
 // The class polynomial's factor mod n into h: H_D itself, or its factor over the genus field
 // at square roots of D's prime discriminants, whichever they are.
-bool ClassFactorMod(std::vector<mpz_class>& h, std::int64_t d, const mpz_class& n) {
+bool ClassFactorMod(std::vector<mpz_class>& h, const EcppStep& step) {
+    const std::int64_t d = step.d;
+    const mpz_class& n = step.n;
     const std::vector<int> primes = PrimeDiscriminants(static_cast<int>(-d));
     const std::shared_ptr<const ClassFactor> factor = KnownFactor(d, primes);
     if (factor == nullptr)
@@ -50,10 +52,13 @@ bool ClassFactorMod(std::vector<mpz_class>& h, std::int64_t d, const mpz_class& 
         h = factor->whole;
         return true;
     }
-    std::vector<mpz_class> roots(primes.size());
-    for (std::size_t i = 0; i < primes.size(); ++i)
-        if (!SquareRootMod(roots[i], mpz_class(primes[i]), n))
-            return false;
+    std::vector<mpz_class> roots = step.roots;
+    if (roots.size() != primes.size()) {
+        roots.resize(primes.size());
+        for (std::size_t i = 0; i < primes.size(); ++i)
+            if (!SquareRootMod(roots[i], mpz_class(primes[i]), n))
+                return false;
+    }
     return GenusFactorMod(h, factor->split, roots, n);
 }
 
@@ -68,7 +73,7 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
     if (step.d != -3 && step.d != -4) {
         std::vector<mpz_class> h;
         mpz_class j;
-        const bool rooted = ClassFactorMod(h, step.d, n) && PolynomialRoot(h, n, random, j);
+        const bool rooted = ClassFactorMod(h, step) && PolynomialRoot(h, n, random, j);
         mpz_class denominator = (1728 - j) % n;
         if (!rooted ||
             mpz_invert(denominator.get_mpz_t(), denominator.get_mpz_t(), n.get_mpz_t()) == 0)

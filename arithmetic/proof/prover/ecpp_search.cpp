@@ -106,7 +106,7 @@ class Level {
                                             [](const Candidate& c) { return c.prime; });
             const bool taken = first != tried.end();
             if (taken)
-                step = {n_, first->d, first->t, first->s, first->q};
+                step = {n_, first->d, first->t, first->s, first->q, KnownRoots(first->d)};
             for (auto c = tried.end(); c != tried.begin();)
                 if ((--c)->prime && c != first)
                     pending_.push_back(std::move(*c));
@@ -164,6 +164,19 @@ class Level {
         std::lock_guard lock(mutex_);
         known_.emplace(p, root);
         return true;
+    }
+
+    // The roots of d's prime discriminants that its orders took; none if one is missing.
+    std::vector<mpz_class> KnownRoots(std::int64_t d) {
+        std::vector<mpz_class> roots;
+        std::lock_guard lock(mutex_);
+        for (int p : PrimeDiscriminants(static_cast<int>(-d))) {
+            const auto found = known_.find(p);
+            if (found == known_.end())
+                return {};
+            roots.push_back(found->second);
+        }
+        return roots;
     }
 
     // The orders of the curves for d, if 4n = u^2 + |d| v^2 has a solution.

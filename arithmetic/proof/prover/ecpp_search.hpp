@@ -24,6 +24,10 @@ struct EcppStep {
     mpz_class t; // m = n + 1 - t
     mpz_class s;
     mpz_class q; // m / s
+    // Square roots mod n of d's prime discriminants, in PrimeDiscriminants' order, as the way
+    // down found them: the way up needs them again for the class polynomial's factor. Empty
+    // where they are to be found again.
+    std::vector<mpz_class> roots;
 };
 
 struct DescentLimits {
