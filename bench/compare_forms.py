@@ -2,12 +2,13 @@
 """Our prover side by side with PARI/GP's isprime on the same cores, for a list of numbers.
 
     bench/compare_forms.py [--build DIR] [--cores 13,14] [--rounds N] [--certificate]
-                           [--list NAME] [GP_EXPRESSION...]
+                           [--list NAME] [--shard I/K] [GP_EXPRESSION...]
 
 Each number is a gp expression (nextprime(10^999), 2^1000 + 297, ...), or one of the lists
 below by --list: "special" (nextprime and precprime of 10^k for k from 200 to 1,000 in steps of
-50, 2^k plus or minus a little, k 2^m + 1 and k 2^m - 1), "random" (gp's randomprime of 300,
-500, 800 and 1,000 digits after setrand(1995)) or "nonresidue" (primes that are 3 mod 8 and no
+10, 2^k plus or minus a little, k 2^m + 1 and k 2^m - 1), "random" (gp's randomprime of 300,
+500, 800 and 1,000 digits after setrand(1995)), "typical" (three random primes of each length
+from 200 to 1,000 digits in steps of 100) or "nonresidue" (primes that are 3 mod 8 and no
 square mod any odd prime below a bound, at 300, 600 and 1,300 digits). Our side is the whole
 prover process as the program starts it (with --certificate: the elliptic-curve proof whatever
 the number, its certificate checked by gp's primecertisvalid out of the timing), timed from
@@ -35,7 +36,7 @@ NONRESIDUES = (
 )
 
 LISTS = {
-    "special": [f"{f}(10^{k})" for k in range(200, 1001, 50) for f in ("nextprime", "precprime")]
+    "special": [f"{f}(10^{k})" for k in range(200, 1001, 10) for f in ("nextprime", "precprime")]
     + ["nextprime(2^1000)", "precprime(2^1000)", "nextprime(2^2000)", "precprime(2^2000)",
        "nextprime(2^3000)", "precprime(2^3000)", "nextprime(3^600)", "precprime(3^1800)",
        "my(k = 1); while (!ispseudoprime(k * 2^1000 + 1), k += 2); k * 2^1000 + 1",
@@ -43,6 +44,9 @@ LISTS = {
        "my(k = 1); while (!ispseudoprime(k * 2^3000 + 1), k += 2); k * 2^3000 + 1",
        "my(k = 1); while (!ispseudoprime(k * 2^3000 - 1), k += 2); k * 2^3000 - 1"],
     "random": [f"setrand(1995); randomprime([10^{d - 1}, 10^{d}])" for d in (300, 500, 800, 1000)],
+    # Three random primes of each length the special forms span, for their typical times.
+    "typical": [f"setrand({seed}); randomprime([10^{d - 1}, 10^{d}])"
+                for d in range(200, 1001, 100) for seed in (1995, 1, 2)],
     "nonresidue": [f"nonresidues({d}, {b})" for d, b in ((300, 600), (600, 1300), (1300, 3000))],
 }
 
@@ -52,6 +56,9 @@ parser.add_argument("--cores", default="13,14")
 parser.add_argument("--rounds", type=int, default=1)
 parser.add_argument("--certificate", action="store_true")
 parser.add_argument("--list", action="append", default=[], choices=sorted(LISTS))
+parser.add_argument("--shard", default="1/1",
+                    help="I/K: only every K-th number from the I-th, to share a list between "
+                    "several sets of cores")
 parser.add_argument("expressions", nargs="*")
 options = parser.parse_args()
 cores = {int(c) for c in options.cores.split(",")}
@@ -62,6 +69,8 @@ if not os.access(prover, os.X_OK):
 expressions = [e for name in options.list for e in LISTS[name]] + options.expressions
 if not expressions:
     expressions = LISTS["special"]
+shard, shards = (int(x) for x in options.shard.split("/"))
+expressions = expressions[shard - 1::shards]
 
 GP = ["gp", "-q", "-f", "--default", "parisize=64M", "--default", "parisizemax=4G",
       "--default", f"nbthreads={threads}"]

@@ -252,24 +252,26 @@ class Level {
         for (auto& some : found)
             for (Candidate& c : some)
                 raw.push_back(std::move(c));
-        // The small factors, in one part a thread; q holds m until then.
-        std::vector<std::vector<mpz_class>> orders(threads_);
-        for (std::size_t i = 0; i < raw.size(); ++i)
-            orders[i * threads_ / raw.size()].push_back(raw[i].q);
-        std::vector<std::vector<mpz_class>> parts(threads_);
-        Share(threads_, threads_,
-              [&](std::size_t t) { parts[t] = SmoothParts(orders[t], PrimeProduct(primeBits_)); });
-        std::size_t i = 0;
-        for (const auto& some : parts)
-            for (const mpz_class& part : some) {
-                Candidate& c = raw[i++];
-                if (part < 2)
-                    continue;
-                c.s = part;
-                mpz_divexact(c.q.get_mpz_t(), c.q.get_mpz_t(), part.get_mpz_t());
-                if (c.q >= bound_)
-                    pending_.push_back(std::move(c));
-            }
+        // The small factors, one run of the primes a thread; q holds m until then.
+        std::vector<mpz_class> orders;
+        for (const Candidate& c : raw)
+            orders.push_back(c.q);
+        const std::vector<mpz_class>& runs = PrimeProducts(primeBits_, threads_);
+        std::vector<std::vector<mpz_class>> parts(runs.size());
+        Share(threads_, runs.size(),
+              [&](std::size_t t) { parts[t] = SmoothParts(orders, runs[t]); });
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            Candidate& c = raw[i];
+            mpz_class part = 1;
+            for (const std::vector<mpz_class>& some : parts)
+                part *= some[i];
+            if (part < 2)
+                continue;
+            c.s = std::move(part);
+            mpz_divexact(c.q.get_mpz_t(), c.q.get_mpz_t(), c.s.get_mpz_t());
+            if (c.q >= bound_)
+                pending_.push_back(std::move(c));
+        }
         // Smallest q last, taken first.
         std::sort(pending_.begin(), pending_.end(),
                   [](const Candidate& a, const Candidate& b) { return a.q > b.q; });

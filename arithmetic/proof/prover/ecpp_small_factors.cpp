@@ -2,10 +2,12 @@
 
 #include "arithmetic/proof/prover/ecpp_tuning.hpp"
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
-#include <memory>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace zintrova::prover {
 namespace {
@@ -46,18 +48,33 @@ std::vector<std::vector<mpz_class>> ProductTree(const std::vector<mpz_class>& ms
 
 } // namespace
 
-const mpz_class& PrimeProduct(unsigned bits) {
+const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs) {
     static std::mutex mutex;
-    static std::array<std::unique_ptr<mpz_class>, kMostPrimeBits + 1> products;
-    bits = bits > kMostPrimeBits ? kMostPrimeBits : bits;
+    static std::map<std::pair<unsigned, unsigned>, std::vector<mpz_class>> products;
+    bits = std::min(bits, kMostPrimeBits);
+    runs = std::max(runs, 1u);
     std::lock_guard lock(mutex);
-    if (!products[bits]) {
-        std::vector<mpz_class> primes;
-        for (unsigned p : PrimesBelow(1u << bits))
-            primes.emplace_back(p);
-        products[bits] = std::make_unique<mpz_class>(Product(primes, 0, primes.size()));
+    std::vector<mpz_class>& found = products[{bits, runs}];
+    if (found.empty()) {
+        const std::vector<unsigned> primes = PrimesBelow(1u << bits);
+        double total = 0;
+        for (unsigned p : primes)
+            total += std::log2(p);
+        std::vector<mpz_class> run;
+        double length = 0;
+        for (unsigned p : primes) {
+            run.emplace_back(p);
+            length += std::log2(p);
+            // The last run takes what is left.
+            if (length >= total * static_cast<double>(found.size() + 1) / runs &&
+                found.size() + 1 < runs) {
+                found.push_back(Product(run, 0, run.size()));
+                run.clear();
+            }
+        }
+        found.push_back(run.empty() ? mpz_class(1) : Product(run, 0, run.size()));
     }
-    return *products[bits];
+    return found;
 }
 
 std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes) {

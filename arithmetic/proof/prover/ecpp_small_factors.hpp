@@ -8,9 +8,12 @@
 
 namespace zintrova::prover {
 
-/// The primes below 2^bits, multiplied together; computed once for each bits (at most
-/// kMostPrimeBits, 24: more is taken as that).
-const mpz_class& PrimeProduct(unsigned bits);
+/// The primes below 2^bits in `runs` runs of consecutive primes, each about as long in bits,
+/// each run's primes multiplied together; computed once for each bits (at most kMostPrimeBits,
+/// 24: more is taken as that) and runs. The runs let threads share one reduction: its cost grows
+/// with the product's length, so that one thread a run does the work of one thread in all where
+/// a thread a share of the candidates reduced the whole product each.
+const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs);
 
 /// For each m, its part made of the primes that divide `primes` (to their full powers in m).
 std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes);
