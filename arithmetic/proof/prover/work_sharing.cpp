@@ -1,6 +1,7 @@
 #include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,9 +13,7 @@
 namespace zintrova::prover {
 namespace {
 
-constexpr unsigned kMostThreads = 8;
-
-std::atomic<unsigned> mostThreads{kMostThreads};
+std::atomic<unsigned> mostThreads{UINT_MAX};
 
 unsigned Cores() {
 #ifdef __linux__
@@ -32,7 +31,7 @@ unsigned ProverThreads() {
 }
 
 void LimitProverThreads(unsigned most) {
-    mostThreads = std::clamp(most, 1u, kMostThreads);
+    mostThreads = std::max(most, 1u);
 }
 
 void OnThreads(unsigned parts, const std::function<void(unsigned)>& part,

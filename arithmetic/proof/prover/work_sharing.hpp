@@ -13,10 +13,9 @@
 
 namespace zintrova::prover {
 
-/// The threads that the proof uses at most: the cores this process may run on (on Linux those
-/// of its affinity mask: taskset, a container's limit), and no more than 8, beyond which the
-/// numbers the program proves gain little while each thread holds its own arithmetic. Every part
-/// of the proof takes its count of threads from here.
+/// The threads that the proof uses at most: every core this process may run on (on Linux those
+/// of its affinity mask: taskset, a container's limit), as gp does with nbthreads. Every part of
+/// the proof takes its count of threads from here.
 unsigned ProverThreads();
 
 /// Lowers ProverThreads() to at most `most` (at least one) for the rest of this run: a proof
