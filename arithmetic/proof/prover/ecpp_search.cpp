@@ -74,6 +74,7 @@ class Level {
         : n_(n), table0_(table), tableSize0_(std::min(tableSize, table.size())), table_(&table),
           tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), first_(first) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
+        bits_ = bits;
         // Small primes to about bits^2, and each batch about as many candidates as one prime q
         // takes (ecpp_tuning.hpp); the smallest q of a batch is tested first.
         primeBits_ = static_cast<unsigned>(std::clamp(std::log2(bits * bits), kFewestPrimeBits,
@@ -208,9 +209,10 @@ class Level {
     // later round in every pass. On 10^999 + 7, whose six smallest odd primes are no squares,
     // the first level took 10.7 s on two cores, 3,064 roots for the last pass through the
     // table and the first round, and 3.4 s, 204 roots, with the cheap passes of two rounds
-    // first. A level below the first sweeps the table in the passes but the last, then goes
-    // back: the last needs a square root for nearly every D it tries, and the level above finds
-    // another prime for much less.
+    // first. A level below the first sweeps the table only in the passes of bounded degree
+    // (kBoundedPasses), then goes back: a factor of any degree can cost seconds to root, and the
+    // rest needs a square root for nearly every D it tries, where the level above finds another
+    // prime for much less.
     static std::pair<std::size_t, std::size_t> Sweep(std::size_t k) {
         constexpr std::size_t cheap = kPasses.size();
         if (k < kCheapRounds * cheap)
@@ -227,7 +229,7 @@ class Level {
     // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
         if (next_ >= tableSize_) {
-            if (!first_ && sweep_ + 1 == kPasses.size())
+            if (!first_ && sweep_ + 1 == kBoundedPasses)
                 return false;
             const auto [round, pass] = Sweep(++sweep_);
             table_ = round == 0 ? &table0_ : &MoreDiscriminants(round);
@@ -237,7 +239,11 @@ class Level {
             return true;
         }
         std::vector<const Discriminant*> chosen;
-        for (double expected = 0; next_ < tableSize_ && expected < batch_; ++next_) {
+        // The first pass's D share the few roots of the smallest primes: more of them at once
+        // give smaller q to test first, where a level costs enough for that to count.
+        const bool wide = sweep_ == 0 && bits_ >= kSharedFromBits;
+        const double wanted = static_cast<double>(batch_) * (wide ? kFirstPassBatches : 1);
+        for (double expected = 0; next_ < tableSize_ && expected < wanted; ++next_) {
             const Discriminant& disc = (*table_)[next_];
             if (Pass(disc) != pass_ || !std::all_of(disc.primes.begin(), disc.primes.end(),
                                                     [&](int p) { return Square(p); }))
@@ -289,6 +295,7 @@ class Level {
     std::size_t batch_;
     unsigned threads_;
     bool first_;
+    double bits_; // n's
     std::size_t sweep_ = 0;
     std::size_t pass_ = 0; // Sweep(sweep_)'s
     std::size_t next_ = 0;

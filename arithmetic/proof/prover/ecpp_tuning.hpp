@@ -40,11 +40,26 @@ inline constexpr std::array<PassBound, 6> kPasses{{
     {3000, kAnyDegree},
 }};
 
+// The passes that a level below the first makes before it goes back: those of bounded degree. A
+// level near the top that took a factor of degree 25 spent seconds on its root, where the level
+// above finds another prime in a fraction of one. With kFirstPassBatches, on two cores, CPU time
+// summed over six random 1,000-digit primes: 303 s with every pass of kPasses, 241 s with these;
+// over six 500-digit primes 14.0 s and 13.9 s.
+inline constexpr std::size_t kBoundedPasses = kPasses.size() - 1;
+
 // The table and the rounds of larger discriminants after it that the first level, which has no
 // level above to go back to, sweeps in every pass but the last before it takes D of any prime:
 // nextprime(10^999), a non-residue mod 3 to 17, rooted 1,218 primes of the table and found no D;
 // with two further rounds in the cheap passes first its first level took 3.4 s and 204 roots.
 inline constexpr std::size_t kCheapRounds = 3;
+
+// The first pass's batch, in batches: its D are made of the primes below 300 alone, whose
+// thirty or so roots serve them all, and the more of their candidates are sorted together, the
+// smaller the q tested first and the fewer the levels. 3 or 5 did as well on the primes above;
+// 1, with the passes of any degree below the first level, 4% more over three of them, and at
+// 500 digits the same. Below kSharedFromBits a level costs too little for it to count, and the
+// first pass's batch is one.
+inline constexpr double kFirstPassBatches = 3;
 
 // The small primes taken out of each curve order m: those below 2^b, b = log2(bits^2) for n of
 // `bits` bits, within [kFewestPrimeBits, kMostPrimeBits]. A larger bound costs more than it
