@@ -10,8 +10,14 @@ namespace {
 // m stays below this, so that its divisors are exponents of a word on every system (Windows'
 // long is 32 bits).
 constexpr unsigned long kLargestM = 1ul << 30;
-// The primes past 2 taken into m are at most the degree, and at most this.
-constexpr unsigned long kLargestPrime = 61;
+// Below this degree the lesser of two classes by squares has degree 4 at most, which radicals
+// root: m = 2 and its root of 1, -1, for nothing. From it, m takes the primes up to
+// kLargestPrime that divide n - 1, each for an exponentiation mod n or two, where one
+// exponentiation mod the polynomial costs a hundred and more; at 1,000 digits the roots took
+// 0.72 times as long as by squares alone with primes up to 1,000, 0.79 with primes up to the
+// degree.
+constexpr long kFewestForPrimes = 10;
+constexpr unsigned long kLargestPrime = 1000;
 
 bool IsPrime(unsigned long p) {
     for (unsigned long q = 2; q * q <= p; ++q)
@@ -51,9 +57,14 @@ void SubtractConstant(ModPolynomial& f, const mpz_class& v) {
 
 UnitySplit::UnitySplit(const mpz_class& n, long degree) : n_(n), unity_(1) {
     const mpz_class minusOne = n - 1;
-    const unsigned long largest = std::min<unsigned long>(
-        kLargestPrime, static_cast<unsigned long>(std::max<long>(degree, 2)));
-    for (unsigned long p = 2; p <= largest; ++p) {
+    if (degree < kFewestForPrimes) {
+        primes_ = {2};
+        m_ = 2;
+        unity_ = minusOne;
+        exponent_ = minusOne / 2;
+        return;
+    }
+    for (unsigned long p = 2; p <= kLargestPrime; ++p) {
         if (!IsPrime(p))
             continue;
         unsigned long power = 1;

@@ -13,8 +13,8 @@ struct ModPolynomial; // flint_polynomial.hpp
 
 class UnitySplit {
   public:
-    /// For n and polynomials of about this degree, which bounds the primes taken into m: a
-    /// prime's root of 1 costs an exponentiation mod n, worth it where its classes save more.
+    /// For n and polynomials of about this degree, which decides whether m takes more than 2:
+    /// a prime's root of 1 costs an exponentiation mod n, worth it where its classes save more.
     UnitySplit(const mpz_class& n, long degree);
 
     /// f, monic and of degree 2 or more, replaced by a factor of lower degree; false where none
