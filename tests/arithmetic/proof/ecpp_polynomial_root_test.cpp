@@ -235,8 +235,9 @@ TEST(EcppPolynomialRoot, SplitsByRootsOfOneDownToALinearFactor) {
             for (slong d = fmpz_mod_poly_degree(f.v, ctx.v); d > 1;) {
                 ASSERT_TRUE(split.Split(f, random));
                 const slong lower = fmpz_mod_poly_degree(f.v, ctx.v);
+                // the least class there was
                 ASSERT_GE(lower, 1);
-                ASSERT_LT(lower, d);
+                ASSERT_LE(2 * lower, d);
                 d = lower;
             }
             mpz_class root;
