@@ -1,6 +1,8 @@
 #include "arithmetic/proof/prover/ecpp_polynomial_root.hpp"
 
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
+#include "arithmetic/proof/prover/ecpp_small_degree_roots.hpp"
+#include "arithmetic/proof/prover/ecpp_unity_split.hpp"
 #include "arithmetic/proof/prover/flint_polynomial.hpp"
 
 namespace zintrova::prover {
@@ -59,11 +61,17 @@ bool SplitDown(ModPolynomial& f, const fmpz_t modulus, gmp_randclass& random, co
     return true;
 }
 
-// A root of x + c or x^2 + b x + c, monic.
-bool SmallRoot(const ModPolynomial& f, const mpz_class& n, mpz_class& root) {
+// f's coefficients in [0, n), from the constant term up.
+std::vector<mpz_class> Coefficients(const ModPolynomial& f) {
     std::vector<mpz_class> coefficients;
     for (slong i = 0; i < fmpz_mod_poly_length(f.v, f.ctx.v); ++i)
         fmpz_mod_poly_get_coeff_mpz(coefficients.emplace_back().get_mpz_t(), f.v, i, f.ctx.v);
+    return coefficients;
+}
+
+// A root of x + c or x^2 + b x + c, monic.
+bool SmallRoot(const ModPolynomial& f, const mpz_class& n, mpz_class& root) {
+    const std::vector<mpz_class> coefficients = Coefficients(f);
     if (coefficients.size() == 2) {
         root = (n - coefficients[0]) % n;
         return true;
@@ -78,6 +86,14 @@ bool SmallRoot(const ModPolynomial& f, const mpz_class& n, mpz_class& root) {
     return found;
 }
 
+bool IsRoot(const ModPolynomial& f, const mpz_class& root) {
+    Integer x;
+    Integer value;
+    fmpz_set_mpz(x.v, root.get_mpz_t());
+    fmpz_mod_poly_evaluate_fmpz(value.v, f.v, x.v, f.ctx.v);
+    return fmpz_is_zero(value.v);
+}
+
 } // namespace
 
 bool PolynomialRoot(const std::vector<mpz_class>& coefficients, const mpz_class& n,
@@ -87,6 +103,19 @@ bool PolynomialRoot(const std::vector<mpz_class>& coefficients, const mpz_class&
     const ModContext ctx(modulus.v);
     ModPolynomial f(ctx);
     Reduce(f, coefficients, n);
+    // Split by roots of 1 down to a cubic or a quartic, and that by radicals; where either
+    // fails, the split by squares and the quadratic formula.
+    if (fmpz_mod_poly_degree(f.v, ctx.v) > 4) {
+        const UnitySplit split(n, fmpz_mod_poly_degree(f.v, ctx.v));
+        while (fmpz_mod_poly_degree(f.v, ctx.v) > 4 && split.Split(f, random)) {
+        }
+    }
+    const slong degree = fmpz_mod_poly_degree(f.v, ctx.v);
+    if (degree == 3 || degree == 4) {
+        const SquareRoots squareRoots(n);
+        if (SmallDegreeRoot(Coefficients(f), n, squareRoots, root) && IsRoot(f, root))
+            return true;
+    }
     return SplitDown(f, modulus.v, random, n) && SmallRoot(f, n, root);
 }
 
