@@ -20,7 +20,7 @@ enum class ProofOutcome { Proven, Composite, Unknown, Stopped };
 /// random prime of this length takes the prover about half a minute on our build machine's two
 /// cores, one of 800 digits about 11 s and one of 500 digits 2 s; the window shows the proof's
 /// progress and Cancel ends it at once.
-inline constexpr std::size_t kMaxProofDigits = 1000;
+inline constexpr std::size_t kMaxProofDigits = 1100;
 
 /// The prover program that ProvePrime starts; empty, the default, means none, and every proof is
 /// Unknown.
