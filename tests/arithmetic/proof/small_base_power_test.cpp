@@ -1,0 +1,98 @@
+// Powers of a one-word base against GMP's mpz_powm, and the base-2 Fermat test built on them.
+
+#include "arithmetic/proof/prover/small_base_power.hpp"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zintrova::test {
+namespace {
+
+constexpr mp_limb_t largestWord = std::numeric_limits<mp_limb_t>::max();
+
+mpz_class PowmOfWord(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
+    mpz_t base;
+    mpz_class power;
+    mpz_powm(power.get_mpz_t(), mpz_roinit_n(base, &b, 1), e.get_mpz_t(), n.get_mpz_t());
+    return power;
+}
+
+mpz_class Odd(mpz_class n) {
+    return mpz_even_p(n.get_mpz_t()) != 0 ? mpz_class(n + 1) : n;
+}
+
+// Moduli of one limb and two, on either side of the limb boundaries (the top limb all ones, or
+// a single bit), a composite, and long ones up to 6,700 bits, where mpz_powm takes over.
+std::vector<mpz_class> Moduli() {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(95);
+    std::vector<mpz_class> moduli{3, 5, 1000003, mpz_class(largestWord), // 2^64 - 1
+                                  mpz_class(largestWord) - 58};          // 2^64 - 59, a prime
+    const mpz_class twoTo64 = mpz_class(1) << 64;
+    moduli.push_back(twoTo64 + 1);
+    moduli.push_back((mpz_class(1) << 127) - 1);
+    moduli.push_back((mpz_class(1) << 128) - 1);
+    moduli.push_back((mpz_class(1) << 128) + 1);
+    moduli.push_back(mpz_class(1000003) * 1000033 * 1000037 * 1000039); // composite, two limbs
+    moduli.push_back(Odd(mpz_class(largestWord) * twoTo64 * twoTo64));  // the top limb all ones
+    for (const mp_bitcnt_t bits : {191u, 192u, 193u, 1000u, 3300u, 5119u, 5120u, 5121u, 6700u}) {
+        mpz_class n = random.get_z_bits(bits);
+        mpz_setbit(n.get_mpz_t(), bits - 1);
+        moduli.push_back(Odd(n));
+    }
+    moduli.push_back((mpz_class(1) << 3217) - 1); // a Mersenne prime
+    return moduli;
+}
+
+// Every base, every modulus: exponents 0, 1, 2, n - 1, (n - 1) / 2, n + 1 and random ones
+// of about n's length and of twice it; above 1,000 bits, where each power takes milliseconds, a
+// few of the bases and exponents.
+TEST(SmallBasePower, EqualsMpzPowm) {
+    const std::vector<mp_limb_t> bases{0,    1,    2,        3,           5,          7,
+                                       2999, 3001, 1u << 31, 0xffffffffu, 1ull << 32, largestWord};
+    const std::vector<mp_limb_t> longBases{2, 3, 2999, largestWord};
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(1995);
+    for (const mpz_class& n : Moduli()) {
+        const mp_bitcnt_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+        std::vector<mpz_class> exponents{0, 1, n - 1, random.get_z_range(n)};
+        if (bits <= 1000)
+            exponents.insert(exponents.end(), {2, (n - 1) / 2, n + 1, random.get_z_bits(2 * bits)});
+        for (const mp_limb_t b : bits <= 1000 ? bases : longBases)
+            for (const mpz_class& e : exponents)
+                ASSERT_EQ(prover::SmallBasePower(b, e, n), PowmOfWord(b, e, n))
+                    << b << "^" << e.get_str(16) << " mod " << n.get_str(16);
+    }
+}
+
+// Primes pass, and so do base-2 pseudoprimes: 341, Carmichael's 561, and the Fermat numbers
+// 2^32 + 1 and 2^128 + 1, where 2's order is a power of two dividing n - 1. Other composites of
+// one limb and of two fail.
+TEST(SmallBasePower, FermatBase2) {
+    struct Case {
+        const char* n;
+        bool passes;
+    };
+    const std::vector<Case> cases{
+        {"3", true},
+        {"341", true},
+        {"561", true},
+        {"4294967297", true},
+        {"18446744073709551557", true},                     // 2^64 - 59
+        {"18446744073709551615", false},                    // 2^64 - 1
+        {"170141183460469231731687303715884105727", true},  // 2^127 - 1
+        {"340282366920938463463374607431768211457", true},  // 2^128 + 1
+        {"340282366920938463463374607431768211459", false}, // 2^128 + 3
+        {"1000002000001", false},                           // 1000001^2
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prover::PassesFermatBase2(mpz_class(c.n)), c.passes) << c.n;
+    const mpz_class prime = (mpz_class(1) << 3217) - 1;
+    EXPECT_TRUE(prover::PassesFermatBase2(prime));
+    EXPECT_FALSE(prover::PassesFermatBase2(prime * 3));
+}
+
+} // namespace
+} // namespace zintrova::test
