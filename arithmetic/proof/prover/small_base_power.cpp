@@ -27,20 +27,16 @@ class WordProducts {
         const mp_limb_t top = n_[size_ - 1];
         shift_ = std::countl_zero(top);
         normalizedTop_ = top << shift_;
-        if (shift_ != 0 && size_ > 1)
+        if (shift_ != 0)
             normalizedTop_ |= n_[size_ - 2] >> (GMP_NUMB_BITS - shift_);
     }
 
-    // x = x w mod n, for x below n.
+    // x = x w mod n, for x below n of two limbs or more.
     void Multiply(Residue& x, mp_limb_t w) const {
         const mp_limb_t carry = mpn_mul_1(x.data(), x.data(), size_, w);
-        if (size_ == 1) {
-            x[0] = static_cast<mp_limb_t>((static_cast<Wide>(carry) << 64 | x[0]) % n_[0]);
-            return;
-        }
-        // The quotient of the top 128 bits by the top 64 of n, plus one, is at most the true
-        // quotient, which is below w, and short of it by at most 3: a few subtractions of n
-        // finish what one pass of submul_1 leaves.
+        // x w's top 128 bits over n's top 64 plus one are at most the quotient by n, which is
+        // below w, and at most 3 short of it: a few subtractions of n finish what one pass of
+        // submul_1 leaves.
         const Wide high = static_cast<Wide>(carry) << 64 | x[size_ - 1];
         Wide top = high << shift_;
         if (shift_ != 0)
@@ -81,32 +77,17 @@ unsigned Bits(const mpz_class& e, mp_bitcnt_t low, int count) {
     return bits;
 }
 
-} // namespace
-
-mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
-    if (mpz_size(n.get_mpz_t()) == 1)
-        b %= mpz_getlimbn(n.get_mpz_t(), 0);
-    if (e == 0)
-        return 1;
-    if (b < 2)
-        return b;
-    const auto size = static_cast<mp_size_t>(mpz_size(n.get_mpz_t()));
-    if (size < smallestOwnSize || size > largestOwnSize) {
-        mpz_class power;
-        mpz_t base;
-        mpz_powm(power.get_mpz_t(), mpz_roinit_n(base, &b, 1), e.get_mpz_t(), n.get_mpz_t());
-        return power;
-    }
+// b^e mod n for e > 0 and b >= 2, in Montgomery's form, by fixed windows of e's bits from the
+// top, the first one short where the bits do not divide evenly.
+mpz_class WindowPower(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
     const int width = WindowWidth(b);
     std::array<mp_limb_t, 64> powers{};
     powers[0] = 1;
     for (unsigned i = 1; i < (1u << width); ++i)
         powers[i] = powers[i - 1] * b;
-
     MontgomeryResidues residues(n);
     const WordProducts products(n);
     Residue x = residues.From(1);
-    // Fixed windows from the top, the first one short where the bits do not divide evenly.
     const mp_bitcnt_t bits = mpz_sizeinbase(e.get_mpz_t(), 2);
     mp_bitcnt_t low = bits - ((bits - 1) % width + 1);
     products.Multiply(x, powers[Bits(e, low, static_cast<int>(bits - low))]);
@@ -119,6 +100,22 @@ mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
             products.Multiply(x, powers[window]);
     }
     return residues.Value(x);
+}
+
+} // namespace
+
+mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
+    if (e == 0)
+        return 1;
+    if (b < 2)
+        return b;
+    const auto size = static_cast<mp_size_t>(mpz_size(n.get_mpz_t()));
+    if (size >= smallestOwnSize && size <= largestOwnSize)
+        return WindowPower(b, e, n);
+    mpz_class power;
+    mpz_t base;
+    mpz_powm(power.get_mpz_t(), mpz_roinit_n(base, &b, 1), e.get_mpz_t(), n.get_mpz_t());
+    return power;
 }
 
 bool PassesFermatBase2(const mpz_class& n) {

@@ -9,7 +9,7 @@
 
 namespace zintrova::prover {
 
-/// b^e mod n, for odd n > 1 and e >= 0; any word b, reduced mod n first.
+/// b^e mod n, for odd n > 1, e >= 0 and any word b.
 mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n);
 
 /// 2^(n - 1) = 1 mod n, for odd n > 1: the base-2 Fermat test.
