@@ -108,7 +108,7 @@ mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
     if (e == 0)
         return 1;
     if (b < 2)
-        return b;
+        return static_cast<int>(b);
     const auto size = static_cast<mp_size_t>(mpz_size(n.get_mpz_t()));
     if (size >= smallestOwnSize && size <= largestOwnSize)
         return WindowPower(b, e, n);

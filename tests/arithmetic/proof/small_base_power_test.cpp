@@ -12,10 +12,15 @@ namespace {
 
 constexpr mp_limb_t largestWord = std::numeric_limits<mp_limb_t>::max();
 
+// A word as a number, as mpz_class's own constructors take none of 64 bits on Windows.
+mpz_class Word(mp_limb_t w) {
+    mpz_t view;
+    return mpz_class(mpz_roinit_n(view, &w, 1));
+}
+
 mpz_class PowmOfWord(mp_limb_t b, const mpz_class& e, const mpz_class& n) {
-    mpz_t base;
     mpz_class power;
-    mpz_powm(power.get_mpz_t(), mpz_roinit_n(base, &b, 1), e.get_mpz_t(), n.get_mpz_t());
+    mpz_powm(power.get_mpz_t(), Word(b).get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
     return power;
 }
 
@@ -28,15 +33,15 @@ mpz_class Odd(mpz_class n) {
 std::vector<mpz_class> Moduli() {
     gmp_randclass random(gmp_randinit_default);
     random.seed(95);
-    std::vector<mpz_class> moduli{3, 5, 1000003, mpz_class(largestWord), // 2^64 - 1
-                                  mpz_class(largestWord) - 58};          // 2^64 - 59, a prime
+    std::vector<mpz_class> moduli{3, 5, 1000003, Word(largestWord), // 2^64 - 1
+                                  Word(largestWord) - 58};          // 2^64 - 59, a prime
     const mpz_class twoTo64 = mpz_class(1) << 64;
     moduli.push_back(twoTo64 + 1);
     moduli.push_back((mpz_class(1) << 127) - 1);
     moduli.push_back((mpz_class(1) << 128) - 1);
     moduli.push_back((mpz_class(1) << 128) + 1);
     moduli.push_back(mpz_class(1000003) * 1000033 * 1000037 * 1000039); // composite, two limbs
-    moduli.push_back(Odd(mpz_class(largestWord) * twoTo64 * twoTo64));  // the top limb all ones
+    moduli.push_back(Odd(Word(largestWord) * twoTo64 * twoTo64));       // the top limb all ones
     for (const mp_bitcnt_t bits : {191u, 192u, 193u, 1000u, 3300u, 5119u, 5120u, 5121u, 6700u}) {
         mpz_class n = random.get_z_bits(bits);
         mpz_setbit(n.get_mpz_t(), bits - 1);
