@@ -72,31 +72,46 @@ TEST(SmallBasePower, EqualsMpzPowm) {
     }
 }
 
-// Primes pass, and so do base-2 pseudoprimes: 341, Carmichael's 561, and the Fermat numbers
-// 2^32 + 1 and 2^128 + 1, where 2's order is a power of two dividing n - 1. Other composites of
-// one limb and of two fail.
-TEST(SmallBasePower, FermatBase2) {
+// Primes pass the Fermat test and the strong test; base-2 pseudoprimes pass the first, and the
+// strong ones both: 341 and Carmichael's 561 only the first; 2047 = 23 * 89 both; the Fermat
+// numbers 2^32 + 1, 2^128 + 1 and 2^1024 + 1 and the Mersenne numbers 2^1009 - 1 and
+// 2^3001 - 1, composite, both. Other composites of one limb and of two, and two long ones, fail
+// both.
+TEST(SmallBasePower, FermatAndStrongTestsBase2) {
+    const mpz_class one = 1;
+    const mpz_class largePrime = (one << 3217) - 1;
+    mpz_class p = one << 1000;
+    mpz_class q = one << 1100;
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
     struct Case {
-        const char* n;
-        bool passes;
+        mpz_class n;
+        bool fermat;
+        bool strong;
     };
     const std::vector<Case> cases{
-        {"3", true},
-        {"341", true},
-        {"561", true},
-        {"4294967297", true},
-        {"18446744073709551557", true},                     // 2^64 - 59
-        {"18446744073709551615", false},                    // 2^64 - 1
-        {"170141183460469231731687303715884105727", true},  // 2^127 - 1
-        {"340282366920938463463374607431768211457", true},  // 2^128 + 1
-        {"340282366920938463463374607431768211459", false}, // 2^128 + 3
-        {"1000002000001", false},                           // 1000001^2
+        {3, true, true},
+        {341, true, false},
+        {561, true, false},
+        {2047, true, true},
+        {(one << 32) + 1, true, true},
+        {(one << 64) - 59, true, true},
+        {(one << 64) - 1, false, false},
+        {(one << 127) - 1, true, true},
+        {(one << 128) + 1, true, true},
+        {(one << 128) + 3, false, false},
+        {mpz_class(1000001) * 1000001, false, false},
+        {(one << 1024) + 1, true, true},
+        {(one << 1009) - 1, true, true},
+        {(one << 3001) - 1, true, true},
+        {largePrime, true, true},
+        {largePrime * 3, false, false},
+        {p * q, false, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(prover::PassesFermatBase2(mpz_class(c.n)), c.passes) << c.n;
-    const mpz_class prime = (mpz_class(1) << 3217) - 1;
-    EXPECT_TRUE(prover::PassesFermatBase2(prime));
-    EXPECT_FALSE(prover::PassesFermatBase2(prime * 3));
+    for (const Case& c : cases) {
+        EXPECT_EQ(prover::PassesFermatBase2(c.n), c.fermat) << c.n;
+        EXPECT_EQ(prover::PassesStrongBase2(c.n), c.strong) << c.n;
+    }
 }
 
 } // namespace
