@@ -29,7 +29,8 @@ mpz_class Odd(mpz_class n) {
 }
 
 // Moduli of one limb and two, on either side of the limb boundaries (the top limb all ones, or
-// a single bit), a composite, and long ones up to 6,700 bits, where mpz_powm takes over.
+// a single bit), a composite, and long ones up to 6,700 bits: on either side of 13 and 14 limbs
+// and of 78 and 79, where the word's power hands over to mpz_powm.
 std::vector<mpz_class> Moduli() {
     gmp_randclass random(gmp_randinit_default);
     random.seed(95);
@@ -42,7 +43,8 @@ std::vector<mpz_class> Moduli() {
     moduli.push_back((mpz_class(1) << 128) + 1);
     moduli.push_back(mpz_class(1000003) * 1000033 * 1000037 * 1000039); // composite, two limbs
     moduli.push_back(Odd(Word(largestWord) * twoTo64 * twoTo64));       // the top limb all ones
-    for (const mp_bitcnt_t bits : {191u, 192u, 193u, 1000u, 3300u, 5119u, 5120u, 5121u, 6700u}) {
+    for (const mp_bitcnt_t bits :
+         {191u, 192u, 193u, 832u, 833u, 1000u, 3300u, 4992u, 4993u, 6700u}) {
         mpz_class n = random.get_z_bits(bits);
         mpz_setbit(n.get_mpz_t(), bits - 1);
         moduli.push_back(Odd(n));
