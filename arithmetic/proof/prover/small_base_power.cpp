@@ -122,20 +122,4 @@ bool PassesFermatBase2(const mpz_class& n) {
     return SmallBasePower(2, n - 1, n) == 1;
 }
 
-bool PassesStrongBase2(const mpz_class& n) {
-    const mpz_class minusOne = n - 1;
-    const mp_bitcnt_t twos = mpz_scan1(minusOne.get_mpz_t(), 0);
-    mpz_class x = SmallBasePower(2, minusOne >> twos, n);
-    if (x == 1 || x == minusOne)
-        return true;
-    for (mp_bitcnt_t i = 1; i < twos; ++i) {
-        x = x * x % n;
-        if (x == minusOne)
-            return true;
-        if (x == 1)
-            return false;
-    }
-    return false;
-}
-
 } // namespace zintrova::prover

@@ -15,8 +15,4 @@ mpz_class SmallBasePower(mp_limb_t b, const mpz_class& e, const mpz_class& n);
 /// 2^(n - 1) = 1 mod n, for odd n > 1: the base-2 Fermat test.
 bool PassesFermatBase2(const mpz_class& n);
 
-/// The strong base-2 test (Miller and Rabin's), for odd n > 1: with n - 1 = 2^s d, d odd,
-/// 2^d = 1 or 2^(2^i d) = -1 mod n for some i < s. Baillie-PSW is this test and a Lucas test.
-bool PassesStrongBase2(const mpz_class& n);
-
 } // namespace zintrova::prover

@@ -74,12 +74,10 @@ TEST(SmallBasePower, EqualsMpzPowm) {
     }
 }
 
-// Primes pass the Fermat test and the strong test; base-2 pseudoprimes pass the first, and the
-// strong ones both: 341 and Carmichael's 561 only the first; 2047 = 23 * 89 both; the Fermat
-// numbers 2^32 + 1, 2^128 + 1 and 2^1024 + 1 and the Mersenne numbers 2^1009 - 1 and
-// 2^3001 - 1, composite, both. Other composites of one limb and of two, and two long ones, fail
-// both.
-TEST(SmallBasePower, FermatAndStrongTestsBase2) {
+// Primes pass, and so do base-2 pseudoprimes: 341, Carmichael's 561, 2047 = 23 * 89, the
+// Fermat numbers 2^32 + 1, 2^128 + 1 and 2^1024 + 1, and the Mersenne numbers 2^1009 - 1 and
+// 2^3001 - 1, composite; other composites of one limb and of two, and two long ones, fail.
+TEST(SmallBasePower, FermatBase2) {
     const mpz_class one = 1;
     const mpz_class largePrime = (one << 3217) - 1;
     mpz_class p = one << 1000;
@@ -88,32 +86,29 @@ TEST(SmallBasePower, FermatAndStrongTestsBase2) {
     mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
     struct Case {
         mpz_class n;
-        bool fermat;
-        bool strong;
+        bool passes;
     };
     const std::vector<Case> cases{
-        {3, true, true},
-        {341, true, false},
-        {561, true, false},
-        {2047, true, true},
-        {(one << 32) + 1, true, true},
-        {(one << 64) - 59, true, true},
-        {(one << 64) - 1, false, false},
-        {(one << 127) - 1, true, true},
-        {(one << 128) + 1, true, true},
-        {(one << 128) + 3, false, false},
-        {mpz_class(1000001) * 1000001, false, false},
-        {(one << 1024) + 1, true, true},
-        {(one << 1009) - 1, true, true},
-        {(one << 3001) - 1, true, true},
-        {largePrime, true, true},
-        {largePrime * 3, false, false},
-        {p * q, false, false},
+        {3, true},
+        {341, true},
+        {561, true},
+        {2047, true},
+        {(one << 32) + 1, true},
+        {(one << 64) - 59, true},
+        {(one << 64) - 1, false},
+        {(one << 127) - 1, true},
+        {(one << 128) + 1, true},
+        {(one << 128) + 3, false},
+        {mpz_class(1000001) * 1000001, false},
+        {(one << 1024) + 1, true},
+        {(one << 1009) - 1, true},
+        {(one << 3001) - 1, true},
+        {largePrime, true},
+        {largePrime * 3, false},
+        {p * q, false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(prover::PassesFermatBase2(c.n), c.fermat) << c.n;
-        EXPECT_EQ(prover::PassesStrongBase2(c.n), c.strong) << c.n;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(prover::PassesFermatBase2(c.n), c.passes) << c.n;
 }
 
 } // namespace
