@@ -1,6 +1,27 @@
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
 
+#include "arithmetic/proof/prover/small_base_power.hpp"
+
 namespace zintrova::prover {
+namespace {
+
+// x^e mod n for 0 <= x < n, by the word's power where x or -x mod n is a word, as the
+// discriminants' small primes are: (-w)^e is w^e, negated for odd e.
+mpz_class PowerMod(const mpz_class& x, const mpz_class& e, const mpz_class& n) {
+    const bool odd = mpz_odd_p(n.get_mpz_t()) != 0 && n > 1;
+    if (odd && mpz_size(x.get_mpz_t()) <= 1)
+        return SmallBasePower(mpz_getlimbn(x.get_mpz_t(), 0), e, n);
+    const mpz_class minus = n - x;
+    if (odd && mpz_size(minus.get_mpz_t()) <= 1) {
+        const mpz_class power = SmallBasePower(mpz_getlimbn(minus.get_mpz_t(), 0), e, n);
+        return mpz_odd_p(e.get_mpz_t()) != 0 && power != 0 ? mpz_class(n - power) : power;
+    }
+    mpz_class power;
+    mpz_powm(power.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+    return power;
+}
+
+} // namespace
 
 SquareRoots::SquareRoots(const mpz_class& n) : n_(n) {
     const mpz_class minusOne = n - 1;
@@ -9,7 +30,7 @@ SquareRoots::SquareRoots(const mpz_class& n) : n_(n) {
     // One of the first few hundred numbers is a non-residue mod a prime.
     for (mpz_class z = 2; z < 1000; ++z)
         if (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) == -1) {
-            mpz_powm(unity_.get_mpz_t(), z.get_mpz_t(), odd_.get_mpz_t(), n.get_mpz_t());
+            unity_ = PowerMod(z, odd_, n);
             usable_ = true;
             break;
         }
@@ -25,10 +46,8 @@ bool SquareRoots::Root(mpz_class& root, const mpz_class& a) const {
     if (!usable_)
         return false;
     // r = x^((odd + 1) / 2), and t = r^2 / x = x^odd, whose 2-power order the loop halves.
-    mpz_class r;
+    mpz_class r = PowerMod(x, (odd_ + 1) / 2, n_);
     mpz_class t;
-    const mpz_class half = (odd_ + 1) / 2;
-    mpz_powm(r.get_mpz_t(), x.get_mpz_t(), half.get_mpz_t(), n_.get_mpz_t());
     if (mpz_invert(t.get_mpz_t(), x.get_mpz_t(), n_.get_mpz_t()) == 0)
         return false;
     t = r * r % n_ * t % n_;
