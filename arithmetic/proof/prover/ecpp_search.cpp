@@ -5,6 +5,7 @@
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
 #include "arithmetic/proof/prover/ecpp_tuning.hpp"
 #include "arithmetic/proof/prover/flint_integer.hpp"
+#include "arithmetic/proof/prover/small_base_power.hpp"
 #include "arithmetic/proof/prover/thread_caches.hpp"
 
 #include <algorithm>
@@ -34,11 +35,7 @@ bool ProbablePrime(const mpz_class& q) {
         fmpz_set_mpz(word.v, q.get_mpz_t());
         return n_is_prime(fmpz_get_ui(word.v)) != 0;
     }
-    mpz_class power;
-    const mpz_class two = 2;
-    const mpz_class minusOne = q - 1;
-    mpz_powm(power.get_mpz_t(), two.get_mpz_t(), minusOne.get_mpz_t(), q.get_mpz_t());
-    if (power != 1)
+    if (!PassesFermatBase2(q))
         return false;
     Integer f;
     fmpz_set_mpz(f.v, q.get_mpz_t());
