@@ -36,6 +36,50 @@ SquareRoots::SquareRoots(const mpz_class& n) : n_(n) {
         }
 }
 
+namespace {
+
+// Cipolla's root of x mod n: (t + w)^((n + 1) / 2) in F_n[w] / (w^2 - (t^2 - x)), for the least
+// t with t^2 - x no square, costs some three powers mod n whatever the power of 2 in n - 1, where
+// Tonelli and Shanks' loop takes about e^2 / 4 products more for 2^e: for n = k 2^3000 + 1, the
+// first level's thirty roots took a minute. t^2 - x is small for the small x the proof roots, so
+// a product by t or by it is one pass over the limbs.
+bool CipollaRoot(mpz_class& root, const mpz_class& x, const mpz_class& n) {
+    mpz_class t = 0;
+    mpz_class w;
+    do {
+        if (++t > 100000)
+            return false; // n is no prime
+        w = t * t - x;
+        mpz_mod(w.get_mpz_t(), w.get_mpz_t(), n.get_mpz_t());
+        if (w == 0) {
+            root = t;
+            return true;
+        }
+    } while (mpz_jacobi(w.get_mpz_t(), n.get_mpz_t()) != -1);
+    if (2 * w > n)
+        w -= n; // small either way, as t^2 - x is for x near 0 or near n
+    const mpz_class e = (n + 1) / 2;
+    mpz_class u = 1; // u + v w, the power so far
+    mpz_class v = 0;
+    mpz_class uu;
+    for (mp_bitcnt_t bit = mpz_sizeinbase(e.get_mpz_t(), 2); bit-- > 0;) {
+        uu = u * u + w * (v * v);
+        v = 2 * u * v;
+        mpz_mod(u.get_mpz_t(), uu.get_mpz_t(), n.get_mpz_t());
+        mpz_mod(v.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
+        if (mpz_tstbit(e.get_mpz_t(), bit) != 0) {
+            uu = u * t + v * w;
+            v = u + v * t;
+            mpz_mod(u.get_mpz_t(), uu.get_mpz_t(), n.get_mpz_t());
+            mpz_mod(v.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
+        }
+    }
+    root = u;
+    return v == 0 && u * u % n == x;
+}
+
+} // namespace
+
 bool SquareRoots::Root(mpz_class& root, const mpz_class& a) const {
     mpz_class x;
     mpz_fdiv_r(x.get_mpz_t(), a.get_mpz_t(), n_.get_mpz_t());
@@ -43,6 +87,10 @@ bool SquareRoots::Root(mpz_class& root, const mpz_class& a) const {
         root = 0;
         return true;
     }
+    // Cipolla's costs about 2.5 powers; Tonelli and Shanks' one power and e^2 / 4 products.
+    const auto bits = mpz_sizeinbase(n_.get_mpz_t(), 2);
+    if (twos_ * twos_ > 20 * bits)
+        return CipollaRoot(root, x, n_);
     if (!usable_)
         return false;
     // r = x^((odd + 1) / 2), and t = r^2 / x = x^odd, whose 2-power order the loop halves.

@@ -28,6 +28,8 @@ TEST(SquareRoots, FindARootOfEachSquareAndNoneOfTheOthers) {
         mpz_class(3) * (mpz_class(1) << 189) + 1,
         PrimeWithTwos(1000, 16),
         PrimeWithTwos(2000, 3),
+        PrimeWithTwos(1100, 1000), // Cipolla's root, not Tonelli and Shanks'
+        PrimeWithTwos(300, 100),
         (mpz_class(1) << 3217) - 1, // a Mersenne prime
     };
     for (const mpz_class& n : primes) {
