@@ -27,13 +27,23 @@ SquareRoots::SquareRoots(const mpz_class& n) : n_(n) {
     const mpz_class minusOne = n - 1;
     twos_ = mpz_scan1(minusOne.get_mpz_t(), 0);
     odd_ = minusOne >> twos_;
-    // One of the first few hundred numbers is a non-residue mod a prime.
-    for (mpz_class z = 2; z < 1000; ++z)
-        if (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) == -1) {
-            unity_ = PowerMod(z, odd_, n);
+}
+
+void SquareRoots::PrepareUnity() const {
+    std::call_once(unityOnce_, [this] {
+        if (twos_ == 1) { // z^((n - 1) / 2) is -1 for every non-residue z
+            unity_ = n_ - 1;
             usable_ = true;
-            break;
+            return;
         }
+        // One of the first few hundred numbers is a non-residue mod a prime.
+        for (mpz_class z = 2; z < 1000; ++z)
+            if (mpz_jacobi(z.get_mpz_t(), n_.get_mpz_t()) == -1) {
+                unity_ = PowerMod(z, odd_, n_);
+                usable_ = true;
+                break;
+            }
+    });
 }
 
 namespace {
@@ -91,15 +101,19 @@ bool SquareRoots::Root(mpz_class& root, const mpz_class& a) const {
     const auto bits = mpz_sizeinbase(n_.get_mpz_t(), 2);
     if (twos_ * twos_ > 20 * bits)
         return CipollaRoot(root, x, n_);
-    if (!usable_)
-        return false;
     // r = x^((odd + 1) / 2), and t = r^2 / x = x^odd, whose 2-power order the loop halves.
     mpz_class r = PowerMod(x, (odd_ + 1) / 2, n_);
     mpz_class t;
     if (mpz_invert(t.get_mpz_t(), x.get_mpz_t(), n_.get_mpz_t()) == 0)
         return false;
     t = r * r % n_ * t % n_;
-    mpz_class c = unity_;
+    mpz_class c;
+    if (t != 1) {
+        PrepareUnity();
+        if (!usable_)
+            return false;
+        c = unity_;
+    }
     mp_bitcnt_t m = twos_;
     while (t != 1) {
         // the least i with t^(2^i) = 1

@@ -4,23 +4,30 @@
 
 #include <cstdint>
 #include <gmpxx.h>
+#include <mutex>
 
 namespace zintrova::prover {
 
 /// Square roots mod n (Tonelli and Shanks), checked: a non-residue's power found once for n,
-/// then one exponentiation for each root.
+/// where a root first needs it, then one exponentiation for each root. Root may be called from
+/// several threads at once.
 class SquareRoots {
   public:
     explicit SquareRoots(const mpz_class& n);
     /// False where none was found.
     bool Root(mpz_class& root, const mpz_class& a) const;
+    /// Finds the non-residue's power now, as Root would where it first needs it: work shared by
+    /// threads can find it beside the first roots rather than after them. For n = 3 mod 4, half
+    /// the levels, no root needs it.
+    void PrepareUnity() const;
 
   private:
     mpz_class n_;
     mpz_class odd_; // n - 1 = 2^twos_ odd_
     mp_bitcnt_t twos_;
-    mpz_class unity_;     // z^odd_ for a non-residue z: a primitive 2^twos_-th root of 1
-    bool usable_ = false; // a non-residue was found
+    mutable std::once_flag unityOnce_;
+    mutable mpz_class unity_;     // z^odd_ for a non-residue z: a primitive 2^twos_-th root of 1
+    mutable bool usable_ = false; // a non-residue was found
 };
 
 /// A square root of a mod n, for a single one; false where none was found.

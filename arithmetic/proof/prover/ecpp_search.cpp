@@ -12,7 +12,6 @@
 #include <cmath>
 #include <flint/ulong_extras.h>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace zintrova::prover {
@@ -26,8 +25,11 @@ struct Candidate {
     bool prime; // q tested and found a probable prime
 };
 
-// Below 2^64 FLINT's test is exact; above it a base-2 Fermat test sorts out nearly every
-// composite before Baillie-PSW.
+// Below 2^64 FLINT's test is exact. Above it a base-2 Fermat test alone: a composite q that
+// passes it, rarer than one in 10^100 for q of the sizes here, fails the square roots of its own
+// level, which check themselves, and the search goes back; and were it to pass them the
+// certificate's check would refuse the proof. The Lucas half of Baillie-PSW cost two of the
+// Fermat test's powers at every level, while the other threads waited on it.
 bool ProbablePrime(const mpz_class& q) {
     if (q < TwoTo64()) {
         // Through FLINT's word, 64 bits everywhere: GMP's unsigned long has 32 on Windows.
@@ -35,11 +37,7 @@ bool ProbablePrime(const mpz_class& q) {
         fmpz_set_mpz(word.v, q.get_mpz_t());
         return n_is_prime(fmpz_get_ui(word.v)) != 0;
     }
-    if (!PassesFermatBase2(q))
-        return false;
-    Integer f;
-    fmpz_set_mpz(f.v, q.get_mpz_t());
-    return fmpz_is_probabprime_BPSW(f.v) == 1;
+    return PassesFermatBase2(q);
 }
 
 // The traces t of the curves with complex multiplication by d, from 4n = u^2 + |d| v^2: the
@@ -146,28 +144,34 @@ class Level {
         return at->second;
     }
 
-    // The square root of p mod n, each computed once for the level, on whichever thread
-    // needs it first.
-    bool Root(int p, mpz_class& root) {
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = known_.find(p);
-            if (found != known_.end()) {
-                root = found->second;
-                return true;
-            }
-        }
-        if (!roots_.Root(root, mpz_class(p)))
-            return false; // n is not prime
-        std::lock_guard lock(mutex_);
-        known_.emplace(p, root);
-        return true;
+    // The square roots mod n of the chosen D's prime discriminants that the level has not yet,
+    // each once, shared by the threads before the orders need them: found as each D's orders
+    // were, two threads took the same root at once, a quarter more roots on eight cores. False
+    // where a root fails, n being no prime.
+    bool RootPrimes(const std::vector<const Discriminant*>& chosen) {
+        std::vector<int> wanted;
+        for (const Discriminant* disc : chosen)
+            for (int p : disc->primes)
+                if (!known_.contains(p) &&
+                    std::find(wanted.begin(), wanted.end(), p) == wanted.end())
+                    wanted.push_back(p);
+        std::vector<mpz_class> roots(wanted.size());
+        std::atomic<bool> failed{false};
+        // Piece 0 the non-residue's power that the roots may need, beside the first of them.
+        Share(threads_, wanted.empty() ? 0 : wanted.size() + 1, [&](std::size_t i) {
+            if (i == 0)
+                roots_.PrepareUnity();
+            else if (!roots_.Root(roots[i - 1], mpz_class(wanted[i - 1])))
+                failed = true;
+        });
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            known_.emplace(wanted[i], std::move(roots[i]));
+        return !failed;
     }
 
     // The roots of d's prime discriminants that its orders took; none if one is missing.
-    std::vector<mpz_class> KnownRoots(std::int64_t d) {
+    std::vector<mpz_class> KnownRoots(std::int64_t d) const {
         std::vector<mpz_class> roots;
-        std::lock_guard lock(mutex_);
         for (int p : PrimeDiscriminants(static_cast<int>(-d))) {
             const auto found = known_.find(p);
             if (found == known_.end())
@@ -177,17 +181,12 @@ class Level {
         return roots;
     }
 
-    // The orders of the curves for d, if 4n = u^2 + |d| v^2 has a solution.
-    void Orders(const Discriminant& disc, std::vector<Candidate>& found) {
+    // The orders of the curves for d, if 4n = u^2 + |d| v^2 has a solution; the roots of d's
+    // prime discriminants are known.
+    void Orders(const Discriminant& disc, std::vector<Candidate>& found) const {
         mpz_class root = 1;
-        mpz_class r;
-        for (int p : disc.primes) {
-            if (!Root(p, r)) {
-                broken_ = true;
-                return;
-            }
-            root = root * r % n_;
-        }
+        for (int p : disc.primes)
+            root = root * known_.at(p) % n_;
         mpz_class u;
         mpz_class v;
         if (!Cornacchia(u, v, n_, disc.d, root))
@@ -249,20 +248,25 @@ class Level {
             const double genera = std::ldexp(1.0, static_cast<int>(disc.primes.size()) - 1);
             expected += (disc.d == -3 ? 6 : disc.d == -4 ? 4 : 2) * genera / disc.h;
         }
+        if (!RootPrimes(chosen)) {
+            broken_ = true;
+            return false;
+        }
         std::vector<std::vector<Candidate>> found(chosen.size());
         Share(threads_, chosen.size(), [&](std::size_t i) { Orders(*chosen[i], found[i]); });
         std::vector<Candidate> raw;
         for (auto& some : found)
             for (Candidate& c : some)
                 raw.push_back(std::move(c));
-        // The small factors, one run of the primes a thread; q holds m until then.
+        // The small factors, one run of the primes a thread down one tree of the orders; q
+        // holds m until then.
         std::vector<mpz_class> orders;
         for (const Candidate& c : raw)
             orders.push_back(c.q);
+        const ProductTree tree = ProductTreeOf(orders);
         const std::vector<mpz_class>& runs = PrimeProducts(primeBits_, threads_);
         std::vector<std::vector<mpz_class>> parts(runs.size());
-        Share(threads_, runs.size(),
-              [&](std::size_t t) { parts[t] = SmoothParts(orders, runs[t]); });
+        Share(threads_, runs.size(), [&](std::size_t t) { parts[t] = SmoothParts(tree, runs[t]); });
         for (std::size_t i = 0; i < raw.size(); ++i) {
             Candidate& c = raw[i];
             mpz_class part = 1;
@@ -296,11 +300,10 @@ class Level {
     std::size_t sweep_ = 0;
     std::size_t pass_ = 0; // Sweep(sweep_)'s
     std::size_t next_ = 0;
-    std::atomic<bool> broken_{false};
+    bool broken_ = false;
     std::vector<Candidate> pending_;
     std::unordered_map<int, bool> squares_;
-    std::mutex mutex_;
-    std::unordered_map<int, mpz_class> known_;
+    std::unordered_map<int, mpz_class> known_; // written only between the threads' work
 };
 
 } // namespace

@@ -33,9 +33,10 @@ std::vector<unsigned> PrimesBelow(unsigned limit) {
     return primes;
 }
 
-// The product tree over ms: tree[0] the leaves, each later row the products of pairs.
-std::vector<std::vector<mpz_class>> ProductTree(const std::vector<mpz_class>& ms) {
-    std::vector<std::vector<mpz_class>> tree{ms};
+} // namespace
+
+ProductTree ProductTreeOf(const std::vector<mpz_class>& ms) {
+    ProductTree tree{ms};
     while (tree.back().size() > 1) {
         const std::vector<mpz_class>& below = tree.back();
         std::vector<mpz_class> row((below.size() + 1) / 2);
@@ -45,8 +46,6 @@ std::vector<std::vector<mpz_class>> ProductTree(const std::vector<mpz_class>& ms
     }
     return tree;
 }
-
-} // namespace
 
 const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs) {
     static std::mutex mutex;
@@ -77,11 +76,11 @@ const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs) {
     return found;
 }
 
-std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes) {
+std::vector<mpz_class> SmoothParts(const ProductTree& tree, const mpz_class& primes) {
+    const std::vector<mpz_class>& ms = tree[0];
     std::vector<mpz_class> parts(ms.size());
     if (ms.empty())
         return parts;
-    const std::vector<std::vector<mpz_class>> tree = ProductTree(ms);
     // Down the tree: the product of the primes mod each node.
     std::vector<mpz_class> remainders{primes % tree.back()[0]};
     for (std::size_t row = tree.size() - 1; row-- > 0;) {

@@ -15,7 +15,13 @@ namespace zintrova::prover {
 /// a thread a share of the candidates reduced the whole product each.
 const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs);
 
-/// For each m, its part made of the primes that divide `primes` (to their full powers in m).
-std::vector<mpz_class> SmoothParts(const std::vector<mpz_class>& ms, const mpz_class& primes);
+/// The product tree over candidate orders ms: [0] the leaves, each later row the products of
+/// pairs. Built once and shared by the threads that reduce the runs of primes down it.
+using ProductTree = std::vector<std::vector<mpz_class>>;
+ProductTree ProductTreeOf(const std::vector<mpz_class>& ms);
+
+/// For each m of the tree's leaves, its part made of the primes that divide `primes` (to their
+/// full powers in m).
+std::vector<mpz_class> SmoothParts(const ProductTree& tree, const mpz_class& primes);
 
 } // namespace zintrova::prover

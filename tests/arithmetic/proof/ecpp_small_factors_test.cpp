@@ -38,6 +38,8 @@ TEST(EcppSmallFactors, RunsOfPrimesFindEachOrdersWholeSmoothPart) {
     std::vector<mpz_class> expected;
     for (const mpz_class& m : orders)
         expected.push_back(SmoothPartByDivision(m, 1ul << bits));
+    // Seven orders: a tree with an odd row at each height.
+    const prover::ProductTree tree = prover::ProductTreeOf(orders);
     for (unsigned runs : {1u, 2u, 3u, 8u}) {
         const std::vector<mpz_class>& products = prover::PrimeProducts(bits, runs);
         ASSERT_EQ(products.size(), runs);
@@ -47,7 +49,7 @@ TEST(EcppSmallFactors, RunsOfPrimesFindEachOrdersWholeSmoothPart) {
         EXPECT_EQ(all, prover::PrimeProducts(bits, 1)[0]) << runs << " runs";
         std::vector<mpz_class> found(orders.size(), 1);
         for (const mpz_class& product : products) {
-            const std::vector<mpz_class> parts = prover::SmoothParts(orders, product);
+            const std::vector<mpz_class> parts = prover::SmoothParts(tree, product);
             ASSERT_EQ(parts.size(), orders.size());
             for (std::size_t i = 0; i < orders.size(); ++i)
                 found[i] *= parts[i];
