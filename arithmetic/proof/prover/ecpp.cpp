@@ -12,6 +12,7 @@
 #include <vector>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -136,10 +137,16 @@ class CurveWork {
 };
 
 // While the way down has work for every core, the curves wait; they fill the gaps where it has
-// not.
+// not. At a nice of 10 they still took a core from a thread of the way down for milliseconds at
+// a time, in rounds of a few milliseconds: at 1,000 digits on eight cores the proof took 5.4 s,
+// and 4.7 s with the curves at the idle policy, which any other thread preempts. A curve that
+// an idle thread holds when the way down ends waits for a core that nothing else wants: on a
+// machine kept busy on every core by other programs, that may be long.
 void CurvesWait() {
 #ifdef __linux__
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    const sched_param none{};
+    if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 #endif
 }
 

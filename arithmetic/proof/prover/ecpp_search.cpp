@@ -56,18 +56,14 @@ std::vector<mpz_class> Traces(std::int64_t d, const mpz_class& u, const mpz_clas
     return traces;
 }
 
-// Runs body(i) for every i below count on up to `threads` threads, which free FLINT's caches.
-template <typename Body> void Share(unsigned threads, std::size_t count, Body body) {
-    ShareWork(threads, count, body, kFreesCaches);
-}
-
 class Level {
   public:
     // `first`: the level of the number to prove, which has no level above to go back to.
     Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
-          unsigned threads, bool first)
+          WorkCrew& crew, unsigned threads, bool first)
         : n_(n), table0_(table), tableSize0_(std::min(tableSize, table.size())), table_(&table),
-          tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), first_(first) {
+          tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), crew_(crew),
+          first_(first) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
         bits_ = bits;
         // Small primes to about bits^2, and each batch about as many candidates as one prime q
@@ -93,7 +89,7 @@ class Level {
                 tried.push_back(std::move(pending_.back()));
                 pending_.pop_back();
             }
-            Share(threads_, tried.size(), [&](std::size_t i) {
+            Share(tried.size(), [&](std::size_t i) {
                 if (!tried[i].prime)
                     tried[i].prime = ProbablePrime(tried[i].q);
             });
@@ -112,6 +108,16 @@ class Level {
     }
 
   private:
+    // body(i) for every i below count, on the crew where the level shares its work.
+    template <typename Body> void Share(std::size_t count, Body body) {
+        if (threads_ == 1) {
+            for (std::size_t i = 0; i < count; ++i)
+                body(i);
+            return;
+        }
+        crew_.Share(count, body);
+    }
+
     // A square root mod n costs as much as a probable-prime test, and a D with a large prime
     // needs one of its own, so the table is taken in passes (kPasses): the first takes the D made
     // of the smallest primes alone, whose few roots serve them all, with factors of small degree;
@@ -158,7 +164,7 @@ class Level {
         std::vector<mpz_class> roots(wanted.size());
         std::atomic<bool> failed{false};
         // Piece 0 the non-residue's power that the roots may need, beside the first of them.
-        Share(threads_, wanted.empty() ? 0 : wanted.size() + 1, [&](std::size_t i) {
+        Share(wanted.empty() ? 0 : wanted.size() + 1, [&](std::size_t i) {
             if (i == 0)
                 roots_.PrepareUnity();
             else if (!roots_.Root(roots[i - 1], mpz_class(wanted[i - 1])))
@@ -253,7 +259,7 @@ class Level {
             return false;
         }
         std::vector<std::vector<Candidate>> found(chosen.size());
-        Share(threads_, chosen.size(), [&](std::size_t i) { Orders(*chosen[i], found[i]); });
+        Share(chosen.size(), [&](std::size_t i) { Orders(*chosen[i], found[i]); });
         std::vector<Candidate> raw;
         for (auto& some : found)
             for (Candidate& c : some)
@@ -266,7 +272,7 @@ class Level {
         const ProductTree tree = ProductTreeOf(orders);
         const std::vector<mpz_class>& runs = PrimeProducts(primeBits_, threads_);
         std::vector<std::vector<mpz_class>> parts(runs.size());
-        Share(threads_, runs.size(), [&](std::size_t t) { parts[t] = SmoothParts(tree, runs[t]); });
+        Share(runs.size(), [&](std::size_t t) { parts[t] = SmoothParts(tree, runs[t]); });
         for (std::size_t i = 0; i < raw.size(); ++i) {
             Candidate& c = raw[i];
             mpz_class part = 1;
@@ -292,6 +298,7 @@ class Level {
     std::size_t tableSize_;
     mpz_class bound_;
     SquareRoots roots_;
+    WorkCrew& crew_;
     unsigned primeBits_;
     std::size_t batch_;
     unsigned threads_;
@@ -313,9 +320,13 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
                 const std::function<void(const EcppStep&)>& settled,
                 const std::atomic<bool>& stop) {
     Descent descent;
+    // Levels below kSharedFromBits bits keep their work on this thread.
+    WorkCrew crew(static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2)) < kSharedFromBits ? 1
+                                                                                          : threads,
+                  kFreesCaches);
     std::vector<std::unique_ptr<Level>> levels;
     std::vector<EcppStep> chosen; // chosen[i] is levels[i]'s
-    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants, threads, true));
+    levels.push_back(std::make_unique<Level>(n, table, limits.discriminants, crew, threads, true));
     std::size_t entered = 1;
     while (!levels.empty()) {
         EcppStep step;
@@ -336,7 +347,7 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
         if (++entered > limits.levels)
             break;
         levels.push_back(
-            std::make_unique<Level>(step.q, table, limits.discriminants, threads, false));
+            std::make_unique<Level>(step.q, table, limits.discriminants, crew, threads, false));
     }
     return descent;
 }

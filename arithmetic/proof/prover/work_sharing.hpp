@@ -8,8 +8,13 @@
 // say, in ThreadHooks.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zintrova::prover {
 
@@ -40,5 +45,37 @@ void OnThreads(unsigned parts, const std::function<void(unsigned)>& part,
 /// other thread finishes at most the one it has taken. Returns once every thread has.
 void ShareWork(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& piece,
                const ThreadHooks& hooks = {}, const std::atomic<bool>* stop = nullptr);
+
+/// Threads kept for many rounds of ShareWork's kind, for work that shares thousands of short
+/// rounds (the way down's levels): starting threads for each round cost a quarter of a
+/// millisecond on eight cores, and the system placed them beside other busy threads, where
+/// threads that wait for the next round are woken where they ran.
+class WorkCrew {
+  public:
+    /// Starts threads - 1 threads (fewer where the system starts fewer), each running `hooks`.
+    WorkCrew(unsigned threads, const ThreadHooks& hooks);
+    ~WorkCrew();
+    WorkCrew(const WorkCrew&) = delete;
+    WorkCrew& operator=(const WorkCrew&) = delete;
+
+    /// piece(i) for every i below `count`, on the crew's threads and the calling one, each
+    /// taking the next piece as it is free. Returns once every piece has. One round at a time.
+    void Share(std::size_t count, const std::function<void(std::size_t)>& piece);
+
+  private:
+    void Work(const ThreadHooks& hooks);
+    void Take();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(std::size_t)>* piece_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::uint64_t round_ = 0;
+    unsigned busy_ = 0; // threads of the crew within a round
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
 
 } // namespace zintrova::prover
