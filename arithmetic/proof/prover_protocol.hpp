@@ -15,9 +15,10 @@
 //                                back); CURVES curves are built
 //   check                        every curve is built and the certificate's check runs
 //
-// at most one each kProgressInterval (the first and "check" at once), none longer than
-// kMaxLineBytes, and a line the same as the one before where the state has stood for a while, so
-// that one comes at least each second. The Jacobi-sum test and the shortcuts write none.
+// at most one each kProgressInterval (the first, the first with a level settled and "check" at
+// once), none longer than kMaxLineBytes, and a line the same as the one before where the state
+// has stood for a while, so that one comes at least each second. The Jacobi-sum test and the
+// shortcuts write none.
 
 #include <chrono>
 #include <cstddef>

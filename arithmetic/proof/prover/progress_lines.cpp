@@ -18,7 +18,11 @@ ProgressLines::~ProgressLines() {
 void ProgressLines::Tell(const ProverReport& report) {
     std::unique_lock lock(mutex_);
     const auto now = Clock::now();
-    if (!started_ || report.checking) {
+    // The first level settled at once too: it is the longest wait of the way down, and a proof of
+    // a fraction of a second tells it before its check.
+    const bool firstLevel = report.levels > 0 && !toldLevel_;
+    toldLevel_ = toldLevel_ || report.levels > 0;
+    if (!started_ || report.checking || firstLevel) {
         Put(ProgressLine(report), now);
         if (!started_) {
             started_ = true;

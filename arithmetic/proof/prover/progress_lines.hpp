@@ -1,10 +1,10 @@
 #pragma once
-// The prover's progress lines on standard output, paced: the first and the check's at once, the
-// others no sooner than kProgressInterval after the one before. A state that comes sooner waits
-// out the rest of that time, and only the latest of those waiting is written. A state that has
-// not changed for kRetellAfter is written again, so that the program hears from the proof at
-// least once a second in every phase, a first level of many seconds and the last, largest curves
-// among them.
+// The prover's progress lines on standard output, paced: the first, the first level's and the
+// check's at once, the others no sooner than kProgressInterval after the one before. A state that
+// comes sooner waits out the rest of that time, and only the latest of those waiting is written. A
+// state that has not changed for kRetellAfter is written again, so that the program hears from the
+// proof at least once a second in every phase, a first level of many seconds and the last, largest
+// curves among them.
 
 #include "arithmetic/proof/prover_protocol.hpp"
 
@@ -46,6 +46,7 @@ class ProgressLines {
     std::string last_;    // the latest written
     bool ending_ = false;
     bool started_ = false;
+    bool toldLevel_ = false; // a state with a level settled was told
     std::thread writer_;
     Clock::time_point written_; // when the last line went out
 };

@@ -163,8 +163,10 @@ std::vector<std::string> ProverLines(const std::string& number) {
 }
 
 // A 380-digit prime, proven by the elliptic-curve proof: the prover's progress lines come
-// before its "prime", from the way down's top to the check, and the bar rises through them as
-// they are read.
+// before its "prime", from the way down's top through its first level to the check, however
+// quick the proof, and the bar never falls nor reaches the end. (How far it rises with the lines
+// is the stand-in's to show, whose lines come when the test says: a real proof of a fraction of
+// a second may answer before the bar is shown twice.)
 TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
     const std::vector<std::string> answers =
         AskGp("setrand(7); print(randomprime([10^379, 10^380]))");
@@ -196,11 +198,10 @@ TEST_F(RealProver, ReportsItsProgressBeforeItsAnswerAndTheBarRisesWithIt) {
 
     std::vector<double> shown;
     EXPECT_EQ(ProvePrime(n, {}, [&](double done) { shown.push_back(done); }), ProofOutcome::Proven);
-    ASSERT_GT(shown.size(), 10u);
     for (std::size_t i = 1; i < shown.size(); ++i)
         ASSERT_GE(shown[i], shown[i - 1]) << i;
-    EXPECT_LT(shown.back(), 1.0);
-    EXPECT_GT(shown.back(), shown.front() + 0.2);
+    for (const double done : shown)
+        EXPECT_LT(done, 1.0);
 }
 
 TEST_F(RealProver, AStopEndsTheProverAndTheNextProofIsAnswered) {

@@ -94,5 +94,40 @@ TEST(ProgressLines, AStateThatStandsIsWrittenAgain) {
     EXPECT_EQ(lines[3], ProgressLine({.bits = 3319, .levelBits = 3300, .levels = 1}));
 }
 
+// The first state with a level settled is written at once, as the first and the check's are,
+// so that a proof of a fraction of a second still tells its way down; the states between wait
+// out the interval, and one that the check overtakes is not written.
+TEST(ProgressLines, TheFirstLevelIsWrittenAtOnce) {
+    StdoutPipe out;
+    ASSERT_TRUE(out.ok());
+    const ProverReport top{.bits = 1262, .levelBits = 1262};
+    const ProverReport first{.bits = 1262, .levelBits = 1230, .levels = 1};
+    const ProverReport second{.bits = 1262, .levelBits = 1200, .levels = 2};
+    const ProverReport check{.bits = 1262, .levelBits = 60, .levels = 40, .checking = true};
+    std::vector<std::string> lines;
+    {
+        prover::ProgressLines progress;
+        progress.Tell(top);
+        progress.Tell(first);
+        progress.Tell(second);
+        progress.Tell(check);
+        for (;;) {
+            const auto line = out.Line();
+            ASSERT_TRUE(line) << "no check line after " << lines.size() << " lines";
+            lines.push_back(*line);
+            if (*line == ProgressLine(check))
+                break;
+        }
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], ProgressLine(top));
+    EXPECT_EQ(lines[1], ProgressLine(first));
+    // Only a test thread held back for the whole interval sees the second level written.
+    EXPECT_LE(lines.size(), 4u);
+    if (lines.size() == 4) {
+        EXPECT_EQ(lines[2], ProgressLine(second));
+    }
+}
+
 } // namespace
 } // namespace zintrova::test
