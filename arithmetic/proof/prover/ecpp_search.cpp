@@ -212,9 +212,9 @@ class Level {
     // the first level took 10.7 s on two cores, 3,064 roots for the last pass through the
     // table and the first round, and 3.4 s, 204 roots, with the cheap passes of two rounds
     // first. A level below the first sweeps the table only in the passes of bounded degree
-    // (kBoundedPasses), then goes back: a factor of any degree can cost seconds to root, and the
-    // rest needs a square root for nearly every D it tries, where the level above finds another
-    // prime for much less.
+    // (kBoundedPasses, kWiderFromBits), then goes back: a factor of any degree can cost seconds
+    // to root, and the rest needs a square root for nearly every D it tries, where the level
+    // above finds another prime for much less.
     static std::pair<std::size_t, std::size_t> Sweep(std::size_t k) {
         constexpr std::size_t cheap = kPasses.size();
         if (k < kCheapRounds * cheap)
@@ -231,7 +231,7 @@ class Level {
     // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
         if (next_ >= tableSize_) {
-            if (!first_ && sweep_ + 1 == kBoundedPasses)
+            if (!first_ && sweep_ + 1 == kBoundedPasses + (bits_ >= kWiderFromBits ? 1 : 0))
                 return false;
             const auto [round, pass] = Sweep(++sweep_);
             table_ = round == 0 ? &table0_ : &MoreDiscriminants(round);

@@ -31,21 +31,31 @@ inline constexpr int kAnyDegree = 1 << 30;
 // with a level below the first going back rather than rooting every prime of the table: 28 s on
 // two cores at 1,000 digits, against gp's 65 s; the D of the primes below 300 first, whose
 // thirty or so square roots serve them all: 6.8 s for the way down at 700 digits, not 21 s.
-inline constexpr std::array<PassBound, 6> kPasses{{
+inline constexpr std::array<PassBound, 7> kPasses{{
     {300, 4},
     {1000, 4},
     {3000, 4},
     {300, 12},
     {1000, 12},
+    {3000, 16},
     {3000, kAnyDegree},
 }};
 
-// The passes that a level below the first makes before it goes back: those of bounded degree. A
-// level near the top that took a factor of degree 25 spent seconds on its root, where the level
-// above finds another prime in a fraction of one. With kFirstPassBatches, on two cores, CPU time
-// summed over six random 1,000-digit primes: 303 s with every pass of kPasses, 241 s with these;
-// over six 500-digit primes 14.0 s and 13.9 s.
-inline constexpr std::size_t kBoundedPasses = kPasses.size() - 1;
+// The passes that a level below the first makes before it goes back: those of degree at most 12
+// (and the next, kWiderFromBits). A level near the top that took a factor of degree 25 spent
+// seconds on its root, where the level above finds another prime in a fraction of one. With
+// kFirstPassBatches, on two cores, CPU time summed over six random 1,000-digit primes: 303 s with
+// every pass of kPasses, 241 s with these; over six 500-digit primes 14.0 s and 13.9 s.
+inline constexpr std::size_t kBoundedPasses = kPasses.size() - 2;
+
+// From this many bits of its n, a level below the first makes the pass of degree at most 16 too
+// before it goes back. Its pool of candidates is the table's, while the candidates that one
+// prime q takes grow with the bits, so the higher a level the more often it swept the bounded
+// passes in vain: on two random 2,000-digit primes, two cores, 64 and 103 of some 300 levels
+// went back, and the proofs took 427 s and 652 s; with this pass from 5,000 bits 29 and 38
+// levels, 365 s and 393 s (0.85, 0.60). With it at every level: 372 s and 411 s, but 1.19 of
+// the time at 1,500 digits and from 0.86 to 1.07 on four primes of 1,000.
+inline constexpr double kWiderFromBits = 5000;
 
 // The table and the rounds of larger discriminants after it that the first level, which has no
 // level above to go back to, sweeps in every pass but the last before it takes D of any prime:
