@@ -58,9 +58,10 @@ std::vector<mpz_class> Traces(std::int64_t d, const mpz_class& u, const mpz_clas
 
 class Level {
   public:
-    // `first`: the level of the number to prove, which has no level above to go back to.
+    // `first`: the level of the number to prove, which has no level above to go back to;
+    // `belowFirst`: the level just below it (kWiderFromBits).
     Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
-          WorkCrew& crew, unsigned threads, bool first)
+          WorkCrew& crew, unsigned threads, bool first, bool belowFirst = false)
         : n_(n), table0_(table), tableSize0_(std::min(tableSize, table.size())), table_(&table),
           tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), crew_(crew),
           first_(first) {
@@ -72,6 +73,7 @@ class Level {
                                                       static_cast<double>(kMostPrimeBits)));
         batch_ = static_cast<std::size_t>(std::max(kFewestInBatch, bits / (kEGamma * primeBits_)));
         threads_ = bits < kSharedFromBits ? 1 : threads;
+        wider_ = bits >= kWiderFromBits || belowFirst;
     }
 
     // The next candidate with a probable-prime q; false when none is left. The smallest
@@ -231,7 +233,7 @@ class Level {
     // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
         if (next_ >= tableSize_) {
-            if (!first_ && sweep_ + 1 == kBoundedPasses + (bits_ >= kWiderFromBits ? 1 : 0))
+            if (!first_ && sweep_ + 1 == kBoundedPasses + (wider_ ? 1 : 0))
                 return false;
             const auto [round, pass] = Sweep(++sweep_);
             table_ = round == 0 ? &table0_ : &MoreDiscriminants(round);
@@ -303,7 +305,8 @@ class Level {
     std::size_t batch_;
     unsigned threads_;
     bool first_;
-    double bits_; // n's
+    bool wider_ = false; // makes the pass of degree 16 before it goes back
+    double bits_;        // n's
     std::size_t sweep_ = 0;
     std::size_t pass_ = 0; // Sweep(sweep_)'s
     std::size_t next_ = 0;
@@ -346,8 +349,8 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
         }
         if (++entered > limits.levels)
             break;
-        levels.push_back(
-            std::make_unique<Level>(step.q, table, limits.discriminants, crew, threads, false));
+        levels.push_back(std::make_unique<Level>(step.q, table, limits.discriminants, crew, threads,
+                                                 false, levels.size() == 1));
     }
     return descent;
 }

@@ -55,6 +55,12 @@ inline constexpr std::size_t kBoundedPasses = kPasses.size() - 2;
 // went back, and the proofs took 427 s and 652 s; with this pass from 5,000 bits 29 and 38
 // levels, 365 s and 393 s (0.85, 0.60). With it at every level: 372 s and 411 s, but 1.19 of
 // the time at 1,500 digits and from 0.86 to 1.07 on four primes of 1,000.
+//
+// The level just below the first makes that pass too, whatever its bits: going back to the first
+// level costs the most, as it holds no tested prime in reserve and its next passes root the
+// primes above 3,000 at the largest size. On two cores precprime(10^940) took 28.3 s, and 15.9 s
+// with it; nextprime(10^820) 10.4 s and 8.3 s; twelve other numbers of 370 to 1,000 digits,
+// random and special, 0.91 to 1.05 of the time they took.
 inline constexpr double kWiderFromBits = 5000;
 
 // The table and the rounds of larger discriminants after it that the first level, which has no
