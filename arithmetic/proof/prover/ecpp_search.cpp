@@ -58,13 +58,14 @@ std::vector<mpz_class> Traces(std::int64_t d, const mpz_class& u, const mpz_clas
 
 class Level {
   public:
-    // `first`: the level of the number to prove, which has no level above to go back to;
-    // `belowFirst`: the level just below it (kWiderFromBits).
+    // `first`: the level of the number to prove, which has no level above to go back to and
+    // so searches on past the passes of bounded degree (GoOn); `belowFirst`: the level just
+    // below it (kWiderFromBits).
     Level(const mpz_class& n, const std::vector<Discriminant>& table, std::size_t tableSize,
           WorkCrew& crew, unsigned threads, bool first, bool belowFirst = false)
         : n_(n), table0_(table), tableSize0_(std::min(tableSize, table.size())), table_(&table),
           tableSize_(tableSize0_), bound_(FourthRootBound(n)), roots_(n), crew_(crew),
-          first_(first) {
+          searchesOn_(first) {
         const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
         bits_ = bits;
         // Small primes to about bits^2, and each batch about as many candidates as one prime q
@@ -109,7 +110,28 @@ class Level {
         }
     }
 
+    // Could this level give another q at the price of the passes of bounded degree: a q tested
+    // already, such a pass still to sweep, or about as many candidates in hand as one prime
+    // takes?
+    bool HasCheapLeft() const {
+        if (std::any_of(pending_.begin(), pending_.end(),
+                        [](const Candidate& c) { return c.prime; }))
+            return true;
+        if (sweep_ + 1 < kCheapPasses || (sweep_ + 1 == kCheapPasses && next_ < tableSize_))
+            return true;
+        return pending_.size() >= batch_;
+    }
+
+    // From now on search past the passes of bounded degree rather than go back, as the first
+    // level does.
+    void GoOn() { searchesOn_ = true; }
+    bool SearchesOn() const { return searchesOn_; }
+    bool Broken() const { return broken_; }
+
   private:
+    // The passes of degree at most 16: those that a level below the first makes, widest.
+    static constexpr std::size_t kCheapPasses = kBoundedPasses + 1;
+
     // body(i) for every i below count, on the crew where the level shares its work.
     template <typename Body> void Share(std::size_t count, Body body) {
         if (threads_ == 1) {
@@ -216,7 +238,8 @@ class Level {
     // first. A level below the first sweeps the table only in the passes of bounded degree
     // (kBoundedPasses, kWiderFromBits), then goes back: a factor of any degree can cost seconds
     // to root, and the rest needs a square root for nearly every D it tries, where the level
-    // above finds another prime for much less.
+    // above finds another prime for much less; unless the level above has nothing cheap left
+    // (Descend), when it searches on as the first level does.
     static std::pair<std::size_t, std::size_t> Sweep(std::size_t k) {
         constexpr std::size_t cheap = kPasses.size();
         if (k < kCheapRounds * cheap)
@@ -233,7 +256,7 @@ class Level {
     // probability g / h. False when a level below the first has swept the table.
     bool Gather() {
         if (next_ >= tableSize_) {
-            if (!first_ && sweep_ + 1 == kBoundedPasses + (wider_ ? 1 : 0))
+            if (!searchesOn_ && sweep_ + 1 == kBoundedPasses + (wider_ ? 1 : 0))
                 return false;
             const auto [round, pass] = Sweep(++sweep_);
             table_ = round == 0 ? &table0_ : &MoreDiscriminants(round);
@@ -304,7 +327,7 @@ class Level {
     unsigned primeBits_;
     std::size_t batch_;
     unsigned threads_;
-    bool first_;
+    bool searchesOn_;
     bool wider_ = false; // makes the pass of degree 16 before it goes back
     double bits_;        // n's
     std::size_t sweep_ = 0;
@@ -334,6 +357,18 @@ Descent Descend(const mpz_class& n, const std::vector<Discriminant>& table,
     while (!levels.empty()) {
         EcppStep step;
         if (!levels.back()->Next(step, stop)) {
+            // Where the level above searches on and has nothing cheap left, going back would
+            // have it root a factor of large degree at its larger n: this level searches on
+            // instead. On two cores nextprime(10^810)'s second level went back to a first level
+            // that had swept its passes of bounded degree, which then took a factor of degree
+            // 64 (12.3 s in all); searching on, the second level took one of degree 24 (8.8 s).
+            if (levels.size() >= 2 && !stop && !levels.back()->Broken()) {
+                const Level& above = *levels[levels.size() - 2];
+                if (above.SearchesOn() && !above.HasCheapLeft()) {
+                    levels.back()->GoOn();
+                    continue;
+                }
+            }
             levels.pop_back();
             if (!levels.empty())
                 ++descent.backtracks;

@@ -73,5 +73,32 @@ TEST(EcppDescent, GoesBackWhereALevelFindsNothing) {
     EXPECT_GT(backtracked, 0u) << "no prime made the search go back";
 }
 
+// A first level with nothing cheap left would have to root a factor of large degree to give
+// another q, so the level below it searches on instead of going back. This n is 3 mod 8 and no
+// square mod any odd prime below 100 (gp's nonresidues, the seventh prime of 80 digits), so with
+// the first 20 discriminants only its first level finds its q past them; the level below, with
+// the same 20, finds nothing in its passes of bounded degree.
+TEST(EcppDescent, BelowAFirstLevelWithNothingCheapLeftALevelSearchesOn) {
+    const mpz_class n(
+        "10000000000000000000000000000000000000000788630812157497522244988957886343178427");
+    prover::DescentLimits limits;
+    limits.discriminants = 20;
+    const std::atomic<bool> stop{false};
+    std::size_t firstSettled = 0;
+    const prover::Descent descent = prover::Descend(
+        n, prover::Discriminants(), limits, 1,
+        [&](const prover::EcppStep& step) { firstSettled += step.n == n ? 1 : 0; }, stop);
+    ASSERT_FALSE(descent.steps.empty());
+    EXPECT_GT(descent.backtracks, 0u) << "a level went back where the level above had more";
+    EXPECT_EQ(firstSettled, 1u) << "the first level was sent back to";
+    prover::EcppCertificate certificate;
+    for (const prover::EcppStep& step : descent.steps) {
+        prover::EcppCurve curve;
+        ASSERT_TRUE(prover::FindCurve(step, curve));
+        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
+    }
+    EXPECT_TRUE(prover::CertificateProves(n, certificate));
+}
+
 } // namespace
 } // namespace zintrova::test
