@@ -1,7 +1,6 @@
 #pragma once
 // The reduced forms a x^2 + b x y + c y^2 of a negative discriminant D = b^2 - 4ac, one for each
-// class of forms, and their genera. The class numbers of the table and the forms of one D come
-// from the same loop over forms.
+// class of forms, and their genera.
 
 #include <cstdint>
 #include <numeric>
@@ -26,8 +25,7 @@ void ForEachReducedForm(Int bound, Cs cs, Visit visit) {
             const auto [first, last] = cs(a, b);
             if (last < first || last < a)
                 continue;
-            // gcd(a, b, c) = 1 for every c where gcd(a, b) = 1, as it is for most (a, b): the
-            // table's class numbers in 0.013 s, not 0.045 s.
+            // gcd(a, b, c) = 1 for every c where gcd(a, b) = 1, as it is for most (a, b).
             const Int common = std::gcd(a, b < 0 ? -b : b);
             for (Int c = first < a ? a : first; c <= last; ++c)
                 if (!(b < 0 && a == c) && (common == 1 || std::gcd(common, c) == 1))
