@@ -6,11 +6,14 @@
 #include "arithmetic/proof/prover/neighbour_theorems.hpp"
 #include "arithmetic/proof/prover/work_sharing.hpp"
 
+#include <algorithm>
 #include <flint/ulong_extras.h>
 #include <vector>
 
 namespace zintrova::prover {
 namespace {
+
+constexpr double kMostNeighbourPrime = 1 << 24;
 
 // Baillie-PSW first, whoever asks: the n - 1 and n + 1 theorems look for a base that shows a
 // prime, and on a composite that passes a weaker test, such as the Carmichael number
@@ -47,9 +50,13 @@ Proof Prove(const fmpz_t n, const EcppProgressFn& progress) {
         return fmpz_is_prime(n) == 1 ? Proof::Proven : Proof::Composite;
     if (!WorthProving(n))
         return Proof::Composite;
-    // The same bound on the small primes as FLINT's own proof uses.
+    // The same bound on the small primes as FLINT's own proof uses, up to 2^24 (from about 515
+    // digits): the division by the primes to 10^9 took 2.5 s on one thread before a 2,000-digit
+    // proof's first line, and 0.27 s at 1,000 digits, for a factor that the numbers these
+    // theorems prove (k 2^m +- 1, n! +- 1, p# +- 1) do not need.
     const double logn = fmpz_dlog(n);
-    const auto limit = static_cast<ulong>(logn * logn * logn / 100.0) + 20;
+    const auto limit =
+        static_cast<ulong>(std::min(logn * logn * logn / 100.0, kMostNeighbourPrime)) + 20;
     std::vector<ulong> minus;
     std::vector<ulong> plus;
     if (NeighbourFactors(n, limit, minus, plus) == Proof::Composite)
