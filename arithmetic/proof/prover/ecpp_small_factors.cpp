@@ -1,6 +1,7 @@
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
 
 #include "arithmetic/proof/prover/ecpp_tuning.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,16 @@
 namespace zintrova::prover {
 namespace {
 
-// The product of values[first, last), as a balanced tree.
-mpz_class Product(const std::vector<mpz_class>& values, std::size_t first, std::size_t last) {
-    if (last - first == 1)
-        return values[first];
+// The product of primes[first, last), as a balanced tree with a few primes a word at its leaves.
+mpz_class Product(const std::vector<unsigned>& primes, std::size_t first, std::size_t last) {
+    if (last - first <= 8) {
+        mpz_class product = 1;
+        for (std::size_t i = first; i < last; ++i)
+            product *= primes[i];
+        return product;
+    }
     const std::size_t middle = first + (last - first) / 2;
-    return Product(values, first, middle) * Product(values, middle, last);
+    return Product(primes, first, middle) * Product(primes, middle, last);
 }
 
 std::vector<unsigned> PrimesBelow(unsigned limit) {
@@ -59,19 +64,22 @@ const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs) {
         double total = 0;
         for (unsigned p : primes)
             total += std::log2(p);
-        std::vector<mpz_class> run;
+        // Run r ends where the primes' length first reaches r + 1 runs' share; the last run
+        // takes what is left.
+        std::vector<std::size_t> ends;
         double length = 0;
-        for (unsigned p : primes) {
-            run.emplace_back(p);
-            length += std::log2(p);
-            // The last run takes what is left.
-            if (length >= total * static_cast<double>(found.size() + 1) / runs &&
-                found.size() + 1 < runs) {
-                found.push_back(Product(run, 0, run.size()));
-                run.clear();
-            }
+        for (std::size_t i = 0; i < primes.size() && ends.size() + 1 < runs; ++i) {
+            length += std::log2(primes[i]);
+            if (length >= total * static_cast<double>(ends.size() + 1) / runs)
+                ends.push_back(i + 1);
         }
-        found.push_back(run.empty() ? mpz_class(1) : Product(run, 0, run.size()));
+        while (ends.size() < runs)
+            ends.push_back(primes.size());
+        // Each run's product on a thread of its own: the level that first needs them waits.
+        found.resize(runs);
+        OnThreads(runs, [&](unsigned r) {
+            found[r] = Product(primes, r == 0 ? 0 : ends[r - 1], ends[r]);
+        });
     }
     return found;
 }
