@@ -7,6 +7,7 @@
 #include "arithmetic/proof/prover/ecpp_modular.hpp"
 #include "arithmetic/proof/prover/ecpp_polynomial_root.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,8 +84,18 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
     // The twist of y^2 = x^3 + a x + b by r = x0^3 + a x0 + b, (a r^2, b r^3), goes through
     // (x0 r, r^2) and needs no square root. For j = 0 and 1728 the curve's own parameter is
     // drawn at random too, as they have six and four twists.
-    int badClass = 0; // a quadratic twist class, +-1, that has the other order
-    for (int attempt = 0; attempt < 64; ++attempt) {
+    //
+    // Over a prime n each class of twists has one order, and a class whose curve had the other
+    // order is not tried again: r's class mod squares for any other j; for j = 0, b r^3's mod
+    // sixth powers, b r^3 to the (n - 1) / 6; for j = 1728, a r^2's mod fourth powers. So j = 0
+    // takes at most six multiples and 3.5 on average, where each draw had one chance in six of
+    // the order, six on average (and j = 1728 at most four, where it took four).
+    const unsigned long twists = step.d == -3 ? 6 : step.d == -4 ? 4 : 2;
+    const bool classes = mpz_divisible_ui_p(mpz_class(n - 1).get_mpz_t(), twists) != 0;
+    const mpz_class power = (n - 1) / twists;
+    std::vector<mpz_class> badClasses; // classes that have the other order
+    curve.multiples = 0;
+    for (int draw = 0; draw < 256 && curve.multiples < 64; ++draw) {
         mpz_class a;
         mpz_class b;
         if (step.d == -3) {
@@ -101,13 +112,18 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
         const mpz_class r = ((x0 * x0 + a) % n * x0 + b) % n;
         if (r == 0)
             continue;
-        const int twist = mpz_jacobi(r.get_mpz_t(), n.get_mpz_t());
-        if (step.d != -3 && step.d != -4 && twist == badClass)
-            continue;
         const mpz_class r2 = r * r % n;
         curve.a4 = a * r2 % n;
+        mpz_class twist = mpz_jacobi(r.get_mpz_t(), n.get_mpz_t());
+        if (twists > 2 && classes) {
+            const mpz_class parameter = step.d == -3 ? mpz_class(b * r2 % n * r % n) : curve.a4;
+            mpz_powm(twist.get_mpz_t(), parameter.get_mpz_t(), power.get_mpz_t(), n.get_mpz_t());
+        }
+        if (std::find(badClasses.begin(), badClasses.end(), twist) != badClasses.end())
+            continue;
         curve.x = x0 * r % n;
         curve.y = r2;
+        ++curve.multiples;
         // The check's own arithmetic: the curve it accepts is the one found here.
         const CertificateCurve arithmetic(n, curve.a4);
         AffinePoint sp;
@@ -115,7 +131,7 @@ bool FindCurve(const EcppStep& step, EcppCurve& curve) {
             continue;
         if (arithmetic.Annihilates(sp, step.q))
             return true;
-        badClass = twist;
+        badClasses.push_back(twist);
     }
     return false;
 }

@@ -13,6 +13,7 @@ struct EcppCurve {
     mpz_class a4;
     mpz_class x;
     mpz_class y;
+    int multiples = 0; // the multiples of points tried, the last of them this one's
 };
 
 /// The curve and point for the step; false where none was found (n is then not prime, or the
