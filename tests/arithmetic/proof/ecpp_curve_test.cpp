@@ -9,10 +9,10 @@
 namespace zintrova::test {
 namespace {
 
-// Every order that a curve of D = -3 or -4 has mod n: each class of twists is tried at most once,
-// so the point comes within as many multiples as D has twists. Drawn at random, a class came
-// with one chance in six (four): six multiples on average, and more than six a third of the time.
-TEST(EcppCurve, EachClassOfTwistsIsTriedOnce) {
+// Every order that a curve of D = -3 or -4 has mod n: the class of the curve's parameter tells
+// its order, so the first curve tried is the step's. Drawn at random, a class came with one
+// chance in six (four), and each class tried once took 3.5 multiples on average (2.5).
+TEST(EcppCurve, TheFirstTwistTriedOfJ0And1728HasTheStepsOrder) {
     mpz_class n("1000000000000000000000000000000");
     for (int primes = 0; primes < 4;) {
         mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
@@ -37,7 +37,7 @@ TEST(EcppCurve, EachClassOfTwistsIsTriedOnce) {
                 const prover::EcppStep step{n, d, t, 1, n + 1 - t, {}};
                 prover::EcppCurve curve;
                 ASSERT_TRUE(prover::FindCurve(step, curve)) << "t = " << t.get_str();
-                EXPECT_LE(curve.multiples, d == -3 ? 6 : 4) << "t = " << t.get_str();
+                EXPECT_EQ(curve.multiples, 1) << "t = " << t.get_str();
             }
         }
     }
