@@ -18,6 +18,19 @@ bool HaveGp() {
     return !std::string(ZINTROVA_TEST_GP).empty();
 }
 
+// The way up on the descent's steps, and the certificate's check: a curve for every step and a
+// proof of n.
+bool Proves(const mpz_class& n, const prover::Descent& descent) {
+    prover::EcppCertificate certificate;
+    for (const prover::EcppStep& step : descent.steps) {
+        prover::EcppCurve curve;
+        if (!prover::FindCurve(step, curve))
+            return false;
+        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
+    }
+    return prover::CertificateProves(n, certificate);
+}
+
 // Where the table given has nothing for the first level, it goes on to the discriminants past
 // it: with the first 300 only, of which -8 alone passes the genus test.
 TEST(EcppDescent, TheFirstLevelGoesPastTheTable) {
@@ -36,13 +49,7 @@ TEST(EcppDescent, TheFirstLevelGoesPastTheTable) {
     const auto first = std::find_if(table.begin(), table.begin() + 300,
                                     [&](const auto& x) { return x.d == descent.steps[0].d; });
     EXPECT_EQ(first, table.begin() + 300) << "the first level's D is past the table given";
-    prover::EcppCertificate certificate;
-    for (const prover::EcppStep& step : descent.steps) {
-        prover::EcppCurve curve;
-        ASSERT_TRUE(prover::FindCurve(step, curve));
-        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
-    }
-    EXPECT_TRUE(prover::CertificateProves(n, certificate));
+    EXPECT_TRUE(Proves(n, descent));
 }
 
 // With a table of only its first discriminants, a level often finds no prime q and the level
@@ -60,13 +67,7 @@ TEST(EcppDescent, GoesBackWhereALevelFindsNothing) {
         if (descent.steps.empty() || descent.backtracks == 0)
             continue;
         backtracked = descent.backtracks;
-        prover::EcppCertificate certificate;
-        for (const prover::EcppStep& step : descent.steps) {
-            prover::EcppCurve curve;
-            ASSERT_TRUE(prover::FindCurve(step, curve));
-            certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
-        }
-        EXPECT_TRUE(prover::CertificateProves(n, certificate));
+        EXPECT_TRUE(Proves(n, descent));
         for (std::size_t i = 0; i + 1 < descent.steps.size(); ++i)
             EXPECT_EQ(descent.steps[i].q, descent.steps[i + 1].n);
     }
@@ -91,13 +92,7 @@ TEST(EcppDescent, BelowAFirstLevelWithNothingCheapLeftALevelSearchesOn) {
     ASSERT_FALSE(descent.steps.empty());
     EXPECT_GT(descent.backtracks, 0u) << "a level went back where the level above had more";
     EXPECT_EQ(firstSettled, 1u) << "the first level was sent back to";
-    prover::EcppCertificate certificate;
-    for (const prover::EcppStep& step : descent.steps) {
-        prover::EcppCurve curve;
-        ASSERT_TRUE(prover::FindCurve(step, curve));
-        certificate.push_back({step.n, step.t, step.s, curve.a4, curve.x, curve.y});
-    }
-    EXPECT_TRUE(prover::CertificateProves(n, certificate));
+    EXPECT_TRUE(Proves(n, descent));
 }
 
 } // namespace
