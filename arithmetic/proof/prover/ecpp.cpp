@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,21 +69,32 @@ class ProgressTracker {
     std::vector<mpz_class> chain_; // the n of each level of the way down as it stands
 };
 
-// The levels that the way down settled, for the threads that build their curves; a level that
-// a backtrack replaced keeps its curve here unused.
+// The levels that the way down settled, for the threads that build their curves. A level waits
+// until the level below it has settled too, and one that a backtrack replaced meanwhile is
+// dropped: a level is undone where the level below it found nothing, as a tenth of them were at
+// 1,500 and 2,000 digits, each with a curve whose root could take seconds. One replaced after
+// that keeps its curve here unused.
 class CurveWork {
   public:
     explicit CurveWork(ProgressTracker& tracker) : tracker_(tracker) {}
     void Add(const EcppStep& step) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(step);
+            // n falls from level to level: a step of n at or below this one's is of this level
+            // or below it, which this one replaces.
+            std::erase_if(queue_, [&](const EcppStep& queued) { return queued.n <= step.n; });
+            if (held_ && held_->n > step.n)
+                queue_.push_back(std::move(*held_));
+            held_ = step;
         }
         ready_.notify_one();
     }
     void Finish() {
         {
             std::lock_guard lock(mutex_);
+            if (held_)
+                queue_.push_back(std::move(*held_));
+            held_.reset();
             finished_ = true;
         }
         ready_.notify_all();
@@ -132,6 +144,7 @@ class CurveWork {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<EcppStep> queue_;
+    std::optional<EcppStep> held_; // the last level settled, whose level below has not yet
     std::map<std::string, EcppCurve> curves_;
     bool finished_ = false;
 };

@@ -289,23 +289,21 @@ class Level {
         for (auto& some : found)
             for (Candidate& c : some)
                 raw.push_back(std::move(c));
-        // The small factors, one run of the primes a thread down one tree of the orders; q
-        // holds m until then.
+        // The small factors, down one tree of the orders; q holds m until then.
         std::vector<mpz_class> orders;
         for (const Candidate& c : raw)
             orders.push_back(c.q);
         const ProductTree tree = ProductTreeOf(orders);
-        const std::vector<mpz_class>& runs = PrimeProducts(primeBits_, threads_);
-        std::vector<std::vector<mpz_class>> parts(runs.size());
-        Share(runs.size(), [&](std::size_t t) { parts[t] = SmoothParts(tree, runs[t]); });
+        std::vector<mpz_class> parts =
+            SmoothParts(tree, PrimeProducts(primeBits_, threads_),
+                        [&](std::size_t count, const std::function<void(std::size_t)>& piece) {
+                            Share(count, piece);
+                        });
         for (std::size_t i = 0; i < raw.size(); ++i) {
             Candidate& c = raw[i];
-            mpz_class part = 1;
-            for (const std::vector<mpz_class>& some : parts)
-                part *= some[i];
-            if (part < 2)
+            if (parts[i] < 2)
                 continue;
-            c.s = std::move(part);
+            c.s = std::move(parts[i]);
             mpz_divexact(c.q.get_mpz_t(), c.q.get_mpz_t(), c.s.get_mpz_t());
             if (c.q >= bound_)
                 pending_.push_back(std::move(c));

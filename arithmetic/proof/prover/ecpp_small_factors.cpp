@@ -84,20 +84,25 @@ const std::vector<mpz_class>& PrimeProducts(unsigned bits, unsigned runs) {
     return found;
 }
 
-std::vector<mpz_class> SmoothParts(const ProductTree& tree, const mpz_class& primes) {
+std::vector<mpz_class> SmoothParts(const ProductTree& tree, const std::vector<mpz_class>& runs,
+                                   const Sharing& share) {
     const std::vector<mpz_class>& ms = tree[0];
     std::vector<mpz_class> parts(ms.size());
     if (ms.empty())
         return parts;
+    const mpz_class& root = tree.back()[0];
+    std::vector<mpz_class> reduced(runs.size());
+    share(runs.size(), [&](std::size_t t) { reduced[t] = runs[t] % root; });
+    std::vector<mpz_class> remainders{1};
+    for (const mpz_class& r : reduced)
+        remainders[0] = remainders[0] * r % root;
     // Down the tree: the product of the primes mod each node.
-    std::vector<mpz_class> remainders{primes % tree.back()[0]};
     for (std::size_t row = tree.size() - 1; row-- > 0;) {
         std::vector<mpz_class> next(tree[row].size());
-        for (std::size_t i = 0; i < next.size(); ++i)
-            next[i] = remainders[i / 2] % tree[row][i];
+        share(next.size(), [&](std::size_t i) { next[i] = remainders[i / 2] % tree[row][i]; });
         remainders = std::move(next);
     }
-    for (std::size_t i = 0; i < ms.size(); ++i) {
+    share(ms.size(), [&](std::size_t i) {
         // gcd(m, P mod m) is the product of the primes below the bound that divide m, each
         // once; taking them out again until none is left takes their full powers.
         mpz_class g = gcd(ms[i], remainders[i]);
@@ -108,7 +113,7 @@ std::vector<mpz_class> SmoothParts(const ProductTree& tree, const mpz_class& pri
             parts[i] *= g;
             g = gcd(rest, g);
         }
-    }
+    });
     return parts;
 }
 

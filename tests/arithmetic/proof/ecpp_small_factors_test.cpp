@@ -1,6 +1,7 @@
 // The small factors of the curve orders, with the primes' product split into runs for threads.
 
 #include "arithmetic/proof/prover/ecpp_small_factors.hpp"
+#include "arithmetic/proof/prover/work_sharing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ mpz_class SmoothPartByDivision(mpz_class m, unsigned long bound) {
     return part;
 }
 
-// Whatever the runs, their parts multiply to each order's whole part below the bound, full
-// powers included: orders made of small primes, the largest prime below the bound, the
-// smallest above it, and a 300-bit prime.
+// Whatever the runs, and whether on one thread or on several, the parts are each order's whole
+// part below the bound, full powers included: orders made of small primes, the largest prime
+// below the bound, the smallest above it, and a 300-bit prime.
 TEST(EcppSmallFactors, RunsOfPrimesFindEachOrdersWholeSmoothPart) {
     constexpr unsigned bits = 12;
     mpz_class large;
@@ -40,22 +41,21 @@ TEST(EcppSmallFactors, RunsOfPrimesFindEachOrdersWholeSmoothPart) {
         expected.push_back(SmoothPartByDivision(m, 1ul << bits));
     // Seven orders: a tree with an odd row at each height.
     const prover::ProductTree tree = prover::ProductTreeOf(orders);
-    for (unsigned runs : {1u, 2u, 3u, 8u}) {
-        const std::vector<mpz_class>& products = prover::PrimeProducts(bits, runs);
-        ASSERT_EQ(products.size(), runs);
-        mpz_class all = 1;
-        for (const mpz_class& p : products)
-            all *= p;
-        EXPECT_EQ(all, prover::PrimeProducts(bits, 1)[0]) << runs << " runs";
-        std::vector<mpz_class> found(orders.size(), 1);
-        for (const mpz_class& product : products) {
-            const std::vector<mpz_class> parts = prover::SmoothParts(tree, product);
-            ASSERT_EQ(parts.size(), orders.size());
-            for (std::size_t i = 0; i < orders.size(); ++i)
-                found[i] *= parts[i];
+    for (unsigned threads : {1u, 3u}) {
+        const prover::Sharing share = [&](std::size_t count,
+                                          const std::function<void(std::size_t)>& piece) {
+            prover::ShareWork(threads, count, piece);
+        };
+        for (unsigned runs : {1u, 2u, 3u, 8u}) {
+            const std::vector<mpz_class>& products = prover::PrimeProducts(bits, runs);
+            ASSERT_EQ(products.size(), runs);
+            mpz_class all = 1;
+            for (const mpz_class& p : products)
+                all *= p;
+            EXPECT_EQ(all, prover::PrimeProducts(bits, 1)[0]) << runs << " runs";
+            EXPECT_EQ(prover::SmoothParts(tree, products, share), expected)
+                << runs << " runs, " << threads << " threads";
         }
-        for (std::size_t i = 0; i < orders.size(); ++i)
-            EXPECT_EQ(found[i], expected[i]) << runs << " runs, order " << i;
     }
 }
 

@@ -221,5 +221,23 @@ TEST(EcppProve, ProvesOnTheCallingThreadWhereNoThreadStarts) {
     EXPECT_EQ(status, 0) << "1: no certificate, 2: not a proof";
 }
 
+// The n of the way down's test where a level goes back, with the table cut to its first 20
+// discriminants: a level whose level below found nothing gets no curve, on one thread or two.
+TEST(EcppProve, BuildsNoCurveForALevelUndoneBeforeTheLevelBelowSettled) {
+    const mpz_class n(
+        "10000000000000000000000000000000000000000788630812157497522244988957886343178427");
+    prover::DescentLimits limits;
+    limits.discriminants = 20;
+    for (unsigned threads : {1u, 2u}) {
+        std::size_t curves = 0;
+        const auto certificate =
+            prover::EcppProve(n, threads, limits, [&](const prover::EcppProgress& progress) {
+                curves = progress.curves;
+            });
+        ASSERT_TRUE(certificate) << threads << " threads";
+        EXPECT_EQ(curves, certificate->size()) << threads << " threads";
+    }
+}
+
 } // namespace
 } // namespace zintrova::test
