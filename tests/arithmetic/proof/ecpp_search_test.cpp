@@ -5,6 +5,7 @@
 #include "arithmetic/proof/prover/ecpp_discriminants.hpp"
 #include "arithmetic/proof/prover/ecpp_search.hpp"
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/backtracking_prime.hpp"
 #include "tests/support/gp_prime_forms.hpp"
 
 #include <algorithm>
@@ -75,15 +76,11 @@ TEST(EcppDescent, GoesBackWhereALevelFindsNothing) {
 }
 
 // A first level with nothing cheap left would have to root a factor of large degree to give
-// another q, so the level below it searches on instead of going back. This n is 3 mod 8 and no
-// square mod any odd prime below 100 (gp's nonresidues, the seventh prime of 80 digits), so with
-// the first 20 discriminants only its first level finds its q past them; the level below, with
-// the same 20, finds nothing in its passes of bounded degree.
+// another q, so the level below it searches on instead of going back (kBacktrackingPrime).
 TEST(EcppDescent, BelowAFirstLevelWithNothingCheapLeftALevelSearchesOn) {
-    const mpz_class n(
-        "10000000000000000000000000000000000000000788630812157497522244988957886343178427");
+    const mpz_class n(kBacktrackingPrime);
     prover::DescentLimits limits;
-    limits.discriminants = 20;
+    limits.discriminants = kBacktrackingTable;
     const std::atomic<bool> stop{false};
     std::size_t firstSettled = 0;
     const prover::Descent descent = prover::Descend(

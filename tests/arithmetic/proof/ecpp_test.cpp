@@ -4,6 +4,7 @@
 #include "arithmetic/proof/prover/ecpp.hpp"
 #include "arithmetic/proof/prover_output.hpp"
 #include "tests/support/ask_gp.hpp"
+#include "tests/support/backtracking_prime.hpp"
 #include "tests/support/gp_prime_forms.hpp"
 #include "tests/support/without_threads.hpp"
 
@@ -221,13 +222,11 @@ TEST(EcppProve, ProvesOnTheCallingThreadWhereNoThreadStarts) {
     EXPECT_EQ(status, 0) << "1: no certificate, 2: not a proof";
 }
 
-// The n of the way down's test where a level goes back, with the table cut to its first 20
-// discriminants: a level whose level below found nothing gets no curve, on one thread or two.
+// A level whose level below found nothing gets no curve, on one thread or two.
 TEST(EcppProve, BuildsNoCurveForALevelUndoneBeforeTheLevelBelowSettled) {
-    const mpz_class n(
-        "10000000000000000000000000000000000000000788630812157497522244988957886343178427");
+    const mpz_class n(kBacktrackingPrime);
     prover::DescentLimits limits;
-    limits.discriminants = 20;
+    limits.discriminants = kBacktrackingTable;
     for (unsigned threads : {1u, 2u}) {
         std::size_t curves = 0;
         const auto certificate =
